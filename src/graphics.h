@@ -1,0 +1,36 @@
+// The window's display surface and the few drawing services on top of SDL.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+// Opens the 800 by 600 window at the display's depth. Returns 0 (after SDL
+// has said why through SDL_GetError) when the mode cannot be set.
+int graphics_manager_setup();
+void graphics_manager_quit();
+
+// Shows the finished frame.
+void graphics_manager_update();
+void graphics_manager_clear_screen();
+
+SDL_Surface* graphics_manager_get_video_surface();
+int graphics_manager_get_screen_width();
+int graphics_manager_get_screen_height();
+
+// Single pixel access; x and y must lie inside the surface. Pixel values are
+// already mapped for the surface's format.
+void graphics_manager_put_pixel(SDL_Surface* surface, int x, int y, uint32_t pixel);
+uint32_t graphics_manager_get_pixel(SDL_Surface* surface, int x, int y);
+
+// A black surface of the given size in the display's pixel format, or null.
+// The caller frees it with SDL_FreeSurface.
+SDL_Surface* graphics_manager_create_surface(int width, int height);
+
+// An image file (PNG or BMP) as loaded, or null when it cannot be read. The
+// caller frees it with SDL_FreeSurface.
+SDL_Surface* graphics_manager_load_surface(const char* filename);
+
+// Blits the whole surface with its top-left corner at (x, y); SDL clips at
+// the screen's edges. A null surface draws nothing.
+void graphics_manager_draw_surface_simple(SDL_Surface* surface, int x, int y);

@@ -1,0 +1,25 @@
+// A map: its picture, which blood and settled gibs stain during play, and the
+// wall boxes built from its black-and-white description.
+#pragma once
+
+#include "structs.h"
+
+// Loads "<name>.bmp" and the walls of "<name>-description.bmp"; null when the
+// picture cannot be loaded. A missing description gives a map without walls.
+// Released by map_unload, which accepts null.
+Map* map_load(const char* name);
+void map_unload(Map* map);
+
+// Draws the picture around the reference object (the top-left corner when
+// there is none).
+void map_draw(Map* map, GameObject* reference);
+
+// The first box whose left edge is x and whose rows include y, or null.
+SDL_Rect* map_get_box_at(Map* map, int x, int y);
+// The first box that overlaps a, or null. Boxes belong to the map.
+SDL_Rect* map_check_collision(Map* map, SDL_Rect* a);
+
+// Stamps a gib's picture into the map picture for good.
+void map_add_gib(Map* map, GameObject* gib);
+// Sprays a blood splatter into the map picture around (x, y).
+void map_add_blood(Map* map, int x, int y);

@@ -1,0 +1,21 @@
+// Sprite sheets cut into cells, one drawn per frame centred on a point.
+#pragma once
+
+#include "structs.h"
+
+// An empty sprite; the creator sets its sheet, cell size and animations.
+Sprite* sprite_new();
+// Releases the record only, not the sheet or the animations.
+void sprite_free(Sprite* sprite);
+void sprite_update(Sprite* sprite);
+void sprite_draw(Sprite* sprite, float x, float y, float angle);
+
+// Null when memory runs out; sprite_animation_free accepts null.
+SpriteAnimation* sprite_animation_new(int first, int last, int time);
+void sprite_animation_free(SpriteAnimation* animation);
+void sprite_animation_update(SpriteAnimation* animation);
+
+// Draws one cell of the sheet centred on the screen point (x, y); a rotatable
+// sprite picks its column by the angle.
+void sprite_animation_draw(SpriteAnimation* animation, Sprite* sprite, float x, float y,
+                           float angle);

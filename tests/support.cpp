@@ -1,0 +1,50 @@
+#include "support.h"
+
+#include "graphics.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+void test_open_window() {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_TRUE(graphics_manager_setup()) << SDL_GetError();
+}
+
+void test_close_window() {
+    graphics_manager_quit();
+    SDL_Quit();
+}
+
+std::string test_temporary_folder() {
+    char pattern[] = "/tmp/skarvo-test-XXXXXX";
+    const char* folder = mkdtemp(pattern);
+    return folder ? folder : "/tmp";
+}
+
+int test_write_bmp(const std::string& path, const std::vector<std::string>& rows) {
+    const int height = static_cast<int>(rows.size());
+    const int width = height ? static_cast<int>(rows[0].size()) : 0;
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
+        SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 24, 0x0000ff, 0x00ff00, 0xff0000, 0),
+        SDL_FreeSurface);
+    if (!surface) return 0;
+    auto* pixels = static_cast<Uint8*>(surface->pixels);
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            Uint8 red = 0, green = 0, blue = 0;
+            switch (rows[y][x]) {
+            case '#': red = green = blue = 255; break;
+            case 'g': red = green = blue = 128; break;
+            case 'r': red = 200; break;
+            default: break;
+            }
+            Uint8* pixel = pixels + y * surface->pitch + x * 3;
+            pixel[0] = red;
+            pixel[1] = green;
+            pixel[2] = blue;
+        }
+    }
+    return SDL_SaveBMP(surface.get(), path.c_str()) == 0;
+}

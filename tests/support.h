@@ -1,0 +1,19 @@
+// Helpers shared by the test programs.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+// Opens the game's window on the test display (SDL video and the graphics
+// manager), and closes it again.
+void test_open_window();
+void test_close_window();
+
+// A fresh empty folder under the system's temporary folder.
+std::string test_temporary_folder();
+
+// Writes a 24-bit BMP drawn as text rows: '#' white, '.' black, 'g' grey,
+// 'r' red. Returns 0 when the file cannot be written.
+int test_write_bmp(const std::string& path, const std::vector<std::string>& rows);
