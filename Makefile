@@ -2,8 +2,8 @@
 BUILD := build
 ASAN_BUILD := build-asan
 JOBS := $(shell nproc)
-# Pixel tests need a true-colour display, as a player's desktop has.
-XVFB := xvfb-run -a -s '-screen 0 1024x768x24'
+# Tests that draw need a true-colour display, as a player's desktop has.
+XVFB := scripts/with-display.sh
 
 .PHONY: all deps build run test asan clean
 
@@ -20,12 +20,12 @@ run: build
 	./$(BUILD)/skarvo
 
 test: build
-	cd $(BUILD) && $(XVFB) ctest --output-on-failure -j $(JOBS)
+	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSKARVO_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && $(XVFB) ctest --output-on-failure -j $(JOBS)
+	$(XVFB) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
