@@ -1,0 +1,53 @@
+# Shared by the whole-program tests: start the game, find its window, drive
+# it, and wait for it to end. Every wait is bounded.
+
+# start_game BINARY LOG: starts the game in the background from the current
+# folder; sets game_pid.
+start_game() {
+  "$1" >"$2" 2>&1 &
+  game_pid=$!
+}
+
+# find_window PID: prints the game's top-level window once it is mapped.
+find_window() {
+  local window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "no window for process $1" >&2; return 1; }
+  echo "$window"
+}
+
+# wait_exit PID SECONDS: waits for the process and prints its exit status;
+# kills it and fails when it outlives the time.
+wait_exit() {
+  for _ in $(seq $(($2 * 10))); do
+    if ! kill -0 "$1" 2>/dev/null; then
+      wait "$1" && echo 0 || echo $?
+      return 0
+    fi
+    sleep 0.1
+  done
+  kill -9 "$1" 2>/dev/null
+  echo "process $1 did not end within $2 seconds" >&2
+  return 1
+}
+
+# type_line WINDOW TEXT: focuses the window and types the text and Return.
+type_line() {
+  xdotool windowfocus --sync "$1"
+  xdotool type --delay 20 "$2"
+  xdotool key Return
+}
+
+# close_window WINDOW: what a window manager sends when the player closes it.
+close_window() {
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/close_window.py" "$1"
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
