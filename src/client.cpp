@@ -198,10 +198,7 @@ void client_quit() {
     cursor_x = cursor_y = 0;
 }
 
-void client_log(const char* message) {
-    printf("%s\n", message);
-    fflush(stdout);
-}
+void client_log(const char* message) { printf("%s\n", message); }
 
 int client_is_connected() { return host != nullptr; }
 

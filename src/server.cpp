@@ -1,9 +1,201 @@
 #include "server.h"
 
+#include "client.h"
+#include "console.h"
+#include "game-object.h"
+#include "list.h"
+#include "network.h"
+
+#include <cstdio>
 #include <cstdlib>
 
-void server_setup() {}
-void server_update() {}
-void server_quit() {}
-ServerClient* server_client_new() { return static_cast<ServerClient*>(calloc(1, sizeof(ServerClient))); }
-void server_client_free(void* data) { free(data); }
+namespace {
+
+constexpr enet_uint16 server_port = 8899;
+constexpr size_t max_players = 32;
+// Every game message is far smaller; a peer cannot make us assemble more.
+constexpr size_t max_packet_size = 4096;
+constexpr enet_uint8 game_channel = 1;
+constexpr float spawn_x = 100.0f;
+constexpr float spawn_y = 100.0f;
+constexpr int hit_damage = 35;
+constexpr int winning_score = 19;
+
+ENetHost* host = nullptr;
+List* objects = nullptr;
+List* clients = nullptr;
+int next_game_object_id = 0;
+
+// The map announced to peers that join while the hosting client has none
+// loaded: the one the server was started with. Only its name is used.
+char started_map_name[64];
+Map started_map = {nullptr, nullptr, started_map_name};
+
+Map* server_current_map() {
+    Map* map = client_get_map();
+    return map ? map : &started_map;
+}
+
+GameObject* client_object(ListNode* node) { return static_cast<ServerClient*>(node->data)->object; }
+
+ENetPeer* client_peer(ListNode* node) { return static_cast<ServerClient*>(node->data)->peer; }
+
+void server_spawn(GameObject* object) {
+    object->x = spawn_x;
+    object->y = spawn_y;
+    object->speed = 0.0f;
+    object->health = 100;
+}
+
+void server_send_kill_to_all(GameObject* victim) {
+    for (ListNode* node = clients->first; node; node = node->next)
+        network_send_kill_message(host, client_peer(node), victim);
+}
+
+void server_handle_connect(ENetEvent* event) {
+    ServerClient* client = server_client_new();
+    GameObject* object = game_object_new();
+    if (!client || !object) {
+        free(client);
+        free(object);
+        enet_peer_reset(event->peer);
+        return;
+    }
+    next_game_object_id++;
+    client->object = object;
+    client->peer = event->peer;
+    object->id = next_game_object_id;
+    object->angle = 0.0f;
+    object->width = 25;
+    object->height = 25;
+    server_spawn(object);
+    event->peer->data = client;
+
+    Map* map = server_current_map();
+    network_send_join_message(host, client->peer, object, map);
+    for (ListNode* node = clients->first; node; node = node->next) {
+        network_send_join_message(host, client->peer, client_object(node), map);
+        if (client_object(node)->id != object->id)
+            network_send_join_message(host, client_peer(node), object, map);
+    }
+
+    GameObject* victim = game_object_simple_object_collision(object, objects);
+    list_add(clients, client);
+    list_add(objects, object);
+    if (!victim) return;
+    victim->health = 0;
+    for (ListNode* node = clients->first; node; node = node->next) {
+        auto* other = static_cast<ServerClient*>(node->data);
+        if (other->object == victim) other->score--;
+        network_send_kill_message(host, other->peer, victim);
+    }
+}
+
+void server_handle_disconnect(ENetEvent*) {
+    printf("Server: disconnect.\n");
+}
+
+void server_handle_update(ServerClient* sender, const NetworkMessageUpdate& update) {
+    GameObject* object = sender->object;
+    object->x = update.x;
+    object->y = update.y;
+    object->angle = update.angle;
+    object->speed = update.speed;
+    for (ListNode* node = clients->first; node; node = node->next)
+        if (client_object(node)->id != object->id)
+            network_send_update_message(host, client_peer(node), object);
+}
+
+void server_handle_respawn(ServerClient* sender) {
+    GameObject* object = sender->object;
+    server_spawn(object);
+    GameObject* victim = game_object_simple_object_collision(object, objects);
+    for (ListNode* node = clients->first; node; node = node->next)
+        network_send_update_message(host, client_peer(node), object);
+    if (!victim) return;
+    victim->health = 0;
+    server_send_kill_to_all(victim);
+}
+
+void server_handle_hit(ServerClient* sender, const NetworkMessageHit& hit) {
+    GameObject* target = nullptr;
+    for (ListNode* node = clients->first; node && !target; node = node->next)
+        if (client_object(node)->id == hit.target) target = client_object(node);
+    if (!target) return;
+    target->health -= hit_damage;
+    if (target->health >= 1) return;
+    server_send_kill_to_all(target);
+    sender->score++;
+    char line[64];
+    snprintf(line, sizeof line, "player %d score is %d", sender->object->id, sender->score);
+    console_print(line);
+    if (sender->score <= winning_score) return;
+    for (ListNode* node = clients->first; node; node = node->next)
+        network_send_end_game_message(host, client_peer(node), sender->object);
+}
+
+void server_handle_receive(ENetEvent* event) {
+    auto* sender = static_cast<ServerClient*>(event->peer->data);
+    // Game messages travel on their own channel only; whatever else a peer
+    // sends, or a peer we hold no record of, is dropped.
+    NetworkMessage* message = sender && event->channelID == game_channel
+                                  ? network_message_new_from_packet(event->packet)
+                                  : nullptr;
+    if (message) {
+        switch (message->type) {
+        case NETWORK_MESSAGE_UPDATE: server_handle_update(sender, message->update); break;
+        case NETWORK_MESSAGE_RESPAWN: server_handle_respawn(sender); break;
+        case NETWORK_MESSAGE_HIT: server_handle_hit(sender, message->hit); break;
+        default: break;
+        }
+    }
+    free(message);
+    enet_packet_destroy(event->packet);
+}
+
+}  // namespace
+
+void server_setup() {
+    if (!clients) clients = list_new(server_client_free);
+    if (!objects) objects = list_new(nullptr);
+    if (host) return;
+    Map* map = client_get_map();
+    snprintf(started_map_name, sizeof started_map_name, "%s", map ? map->name : "");
+    ENetAddress address = {ENET_HOST_ANY, server_port};
+    host = enet_host_create(&address, max_players, 0, 0, 0);
+    if (host) host->maximumPacketSize = max_packet_size;
+}
+
+void server_update() {
+    if (!host) return;
+    ENetEvent event;
+    while (enet_host_service(host, &event, 1) > 0) {
+        switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT: server_handle_connect(&event); break;
+        case ENET_EVENT_TYPE_DISCONNECT: server_handle_disconnect(&event); break;
+        case ENET_EVENT_TYPE_RECEIVE: server_handle_receive(&event); break;
+        default: break;
+        }
+    }
+}
+
+void server_quit() {
+    list_free(clients);
+    clients = nullptr;
+    list_free(objects);
+    objects = nullptr;
+    if (host) enet_host_destroy(host);
+    host = nullptr;
+}
+
+ServerClient* server_client_new() {
+    return static_cast<ServerClient*>(calloc(1, sizeof(ServerClient)));
+}
+
+void server_client_free(void* data) {
+    auto* client = static_cast<ServerClient*>(data);
+    // The server's copy of a player is referred to by nothing outside the
+    // server, so it goes with its record.
+    free(client->object);
+    free(client);
+}
