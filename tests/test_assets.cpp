@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -351,7 +352,7 @@ TEST(PlayerSheet, SeventyTwoCellsFacingFiveDegreesApart) {
             }
         }
         ASSERT_GT(count, 10) << "column " << k;
-        const double facing = std::atan2(sum_y, sum_x) * 180 / M_PI;
+        const double facing = std::atan2(sum_y, sum_x) * 180 / std::numbers::pi;
         const double off = std::remainder(facing - 5 * k, 360.0);
         EXPECT_LT(std::fabs(off), 3.0) << "column " << k << " faces " << facing << " degrees";
     }
