@@ -48,3 +48,72 @@ int test_write_bmp(const std::string& path, const std::vector<std::string>& rows
     }
     return SDL_SaveBMP(surface.get(), path.c_str()) == 0;
 }
+
+namespace {
+
+constexpr int bits_per_glyph = 8;
+
+enum class Shade { black, white, grey, other };
+
+Shade shade_at(SDL_Surface* surface, int x, int y) {
+    Uint8 red, green, blue;
+    SDL_LockSurface(surface);
+    SDL_GetRGB(graphics_manager_get_pixel(surface, x, y), surface->format, &red, &green, &blue);
+    SDL_UnlockSurface(surface);
+    if (red == 0 && green == 0 && blue == 0) return Shade::black;
+    if (red == 255 && green == 255 && blue == 255) return Shade::white;
+    if (red == 128 && green == 128 && blue == 128) return Shade::grey;
+    return Shade::other;
+}
+
+}  // namespace
+
+int test_write_font_bmp(const std::string& path, int cell_rows) {
+    std::vector<std::string> rows(cell_rows * test_font_cell, std::string(16 * test_font_cell, '.'));
+    for (int code = 0; code < 16 * cell_rows; code++) {
+        const int left = code % 16 * test_font_cell;
+        const int top = code / 16 * test_font_cell;
+        for (int bit = 0; bit < bits_per_glyph; bit++) rows[top + ((code >> bit & 1) ? 0 : 1)][left + bit] = '#';
+        rows[top + test_font_cell - 1][left + test_font_cell - 1] = 'g';
+    }
+    return test_write_bmp(path, rows);
+}
+
+int test_read_glyph(SDL_Surface* surface, int x, int y) {
+    if (x < 0 || y < 0 || x + test_font_cell > surface->w || y + test_font_cell > surface->h) return -2;
+    int code = 0, white = 0, grey = 0, black = 0;
+    for (int row = 0; row < test_font_cell; row++) {
+        for (int column = 0; column < test_font_cell; column++) {
+            switch (shade_at(surface, x + column, y + row)) {
+            case Shade::black: black++; break;
+            case Shade::grey: grey += row == test_font_cell - 1 && column == test_font_cell - 1; break;
+            case Shade::white:
+                if (column < bits_per_glyph && row < 2) {
+                    white++;
+                    if (row == 0) code |= 1 << column;
+                }
+                break;
+            case Shade::other: break;
+            }
+        }
+    }
+    if (black == test_font_cell * test_font_cell) return -1;
+    // A true glyph: one white pixel in each of the bit columns, the grey
+    // corner, and black everywhere else.
+    const int expected_black = test_font_cell * test_font_cell - bits_per_glyph - 1;
+    if (white != bits_per_glyph || grey != 1 || black != expected_black) return -2;
+    for (int column = 0; column < bits_per_glyph; column++)
+        if ((shade_at(surface, x + column, y) == Shade::white) == (shade_at(surface, x + column, y + 1) == Shade::white))
+            return -2;
+    return code;
+}
+
+std::string test_read_text(SDL_Surface* surface, int x, int y) {
+    std::string text;
+    for (; x + test_font_cell <= surface->w; x += test_font_cell) {
+        const int code = test_read_glyph(surface, x, y);
+        if (code == -1) break;
+        text += code >= 0 ? static_cast<char>(code) : '?';
+    }
+    return text;
+}

@@ -17,3 +17,21 @@ std::string test_temporary_folder();
 // Writes a 24-bit BMP drawn as text rows: '#' white, '.' black, 'g' grey,
 // 'r' red. Returns 0 when the file cannot be written.
 int test_write_bmp(const std::string& path, const std::vector<std::string>& rows);
+
+// The cell size of the test font, the console's own.
+constexpr int test_font_cell = 10;
+
+// Writes a font image of 16 cells a row and the given number of rows, in
+// which every cell shows its own code: in row 0 of the cell, pixel x (0 to 7)
+// is white when bit x of the code is set; in row 1 it is white when that bit
+// is clear; pixel (9, 9) is grey; the rest is black. Returns 0 when the file
+// cannot be written.
+int test_write_font_bmp(const std::string& path, int cell_rows = 8);
+
+// The code shown by the test font's cell with its top-left corner at (x, y):
+// -1 when the cell is all black, -2 when it is not a cell of the test font.
+int test_read_glyph(SDL_Surface* surface, int x, int y);
+
+// The codes of the cells from (x, y) rightwards, up to the first black cell
+// or the surface's edge, as text; a cell that is no glyph reads as '?'.
+std::string test_read_text(SDL_Surface* surface, int x, int y);
