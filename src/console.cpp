@@ -68,8 +68,7 @@ void compose_lines() {
     int y = height - 2 * line_spacing;
     for (ListNode* node = lines->first; node && y > 0; node = node->next) {
         SDL_Rect destination = {0, static_cast<Sint16>(y), 0, 0};
-        SDL_BlitSurface(static_cast<SDL_Surface*>(node->data), nullptr, root_surface,
-                        &destination);
+        SDL_BlitSurface(static_cast<SDL_Surface*>(node->data), nullptr, root_surface, &destination);
         y -= line_spacing;
     }
 }

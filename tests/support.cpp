@@ -4,10 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <memory>
 
+// libX11, opened by SDL's video driver, keeps a few strings of its own
+// until the process ends; LeakSanitizer would count them against every test
+// that opens a window.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libX11.so\n"; }
+
+void test_hold_display() {
+    // Looked up at run time, so the tests need no X11 headers or link flags.
+    static void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    static void* display = nullptr;
+    if (display || !xlib) return;
+    using OpenDisplay = void* (*)(const char* name);
+    auto open_display = reinterpret_cast<OpenDisplay>(dlsym(xlib, "XOpenDisplay"));
+    if (open_display) display = open_display(nullptr);
+}
+
 void test_open_window() {
+    test_hold_display();
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     ASSERT_TRUE(graphics_manager_setup()) << SDL_GetError();
 }
@@ -69,24 +87,29 @@ Shade shade_at(SDL_Surface* surface, int x, int y) {
 }  // namespace
 
 int test_write_font_bmp(const std::string& path, int cell_rows) {
-    std::vector<std::string> rows(cell_rows * test_font_cell, std::string(16 * test_font_cell, '.'));
+    std::vector<std::string> rows(cell_rows * test_font_cell,
+                                  std::string(16 * test_font_cell, '.'));
     for (int code = 0; code < 16 * cell_rows; code++) {
         const int left = code % 16 * test_font_cell;
         const int top = code / 16 * test_font_cell;
-        for (int bit = 0; bit < bits_per_glyph; bit++) rows[top + ((code >> bit & 1) ? 0 : 1)][left + bit] = '#';
+        for (int bit = 0; bit < bits_per_glyph; bit++)
+            rows[top + ((code >> bit & 1) ? 0 : 1)][left + bit] = '#';
         rows[top + test_font_cell - 1][left + test_font_cell - 1] = 'g';
     }
     return test_write_bmp(path, rows);
 }
 
 int test_read_glyph(SDL_Surface* surface, int x, int y) {
-    if (x < 0 || y < 0 || x + test_font_cell > surface->w || y + test_font_cell > surface->h) return -2;
+    if (x < 0 || y < 0 || x + test_font_cell > surface->w || y + test_font_cell > surface->h)
+        return -2;
     int code = 0, white = 0, grey = 0, black = 0;
     for (int row = 0; row < test_font_cell; row++) {
         for (int column = 0; column < test_font_cell; column++) {
             switch (shade_at(surface, x + column, y + row)) {
             case Shade::black: black++; break;
-            case Shade::grey: grey += row == test_font_cell - 1 && column == test_font_cell - 1; break;
+            case Shade::grey:
+                grey += row == test_font_cell - 1 && column == test_font_cell - 1;
+                break;
             case Shade::white:
                 if (column < bits_per_glyph && row < 2) {
                     white++;
@@ -103,7 +126,8 @@ int test_read_glyph(SDL_Surface* surface, int x, int y) {
     const int expected_black = test_font_cell * test_font_cell - bits_per_glyph - 1;
     if (white != bits_per_glyph || grey != 1 || black != expected_black) return -2;
     for (int column = 0; column < bits_per_glyph; column++)
-        if ((shade_at(surface, x + column, y) == Shade::white) == (shade_at(surface, x + column, y + 1) == Shade::white))
+        if ((shade_at(surface, x + column, y) == Shade::white) ==
+            (shade_at(surface, x + column, y + 1) == Shade::white))
             return -2;
     return code;
 }

@@ -11,6 +11,13 @@
 void test_open_window();
 void test_close_window();
 
+// Xvfb starts itself afresh whenever its last client leaves, and a connection
+// tried meanwhile fails. A test program that closes SDL and opens it again
+// (test_close_window, the client's own shutdown) calls this first: it keeps
+// one idle connection of its own open until the program ends.
+// test_open_window calls it.
+void test_hold_display();
+
 // A fresh empty folder under the system's temporary folder.
 std::string test_temporary_folder();
 

@@ -46,6 +46,8 @@ std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
     return a;
 }
 
+std::vector<Key> entered(const std::string& text) { return typed(text) + std::vector{return_key}; }
+
 // Each key goes down and up again through SDL's queue and the input manager,
 // as a real key press does.
 void press(const std::vector<Key>& keys) {
@@ -129,7 +131,8 @@ int count_lit_pixels(int top, int bottom) {
     int lit = 0;
     SDL_LockSurface(screen());
     for (int y = top; y < bottom; y++)
-        for (int x = 0; x < screen()->w; x++) lit += graphics_manager_get_pixel(screen(), x, y) != 0;
+        for (int x = 0; x < screen()->w; x++)
+            lit += graphics_manager_get_pixel(screen(), x, y) != 0;
     SDL_UnlockSurface(screen());
     return lit;
 }
@@ -158,7 +161,9 @@ protected:
 
     void start_console() {
         input_event_manager_setup();
-        ASSERT_EQ(console_setup(graphics_manager_get_screen_width(), graphics_manager_get_screen_height()), 1);
+        ASSERT_EQ(console_setup(graphics_manager_get_screen_width(),
+                                graphics_manager_get_screen_height()),
+                  1);
         console_register_command_callback(record_first);
         console_register_command_callback(record_second);
         console_set_no_command_callback(record_plain);
@@ -185,50 +190,82 @@ TEST_F(ConsoleTest, KeysTable) {
     const std::string word62(62, 'w');
     const KeyCase cases[] = {
         {"Return on empty input", {return_key}, "", {}, {}},
-        {"slash alone is a plain line", typed("/") + std::vector{return_key}, "", {}, {"/"}},
-        {"slash and spaces only", typed("/   ") + std::vector{return_key}, "Line: /   \n", {}, {}},
-        {"plain text", typed("hello world") + std::vector{return_key}, "", {}, {"hello world"}},
-        {"doubled and trailing spaces", typed("/map  gfx/one ") + std::vector{return_key},
-         "Line: /map  gfx/one \nCommand: map\nArgument: gfx/one\n", {"map(gfx/one)"}, {}},
-        {"space after the slash", typed("/ help") + std::vector{return_key}, "Line: / help\nCommand: help\n",
-         {"help()"}, {}},
-        {"nine arguments dispatch eight", typed("/c 1 2 3 4 5 6 7 8 9") + std::vector{return_key},
-         "Line: /c 1 2 3 4 5 6 7 8 9\nCommand: c\nArgument: 1\nArgument: 2\nArgument: 3\nArgument: 4\n"
+        {"slash alone is a plain line", entered("/"), "", {}, {"/"}},
+        {"slash and spaces only", entered("/   "), "Line: /   \n", {}, {}},
+        {"plain text", entered("hello world"), "", {}, {"hello world"}},
+        {"doubled and trailing spaces",
+         entered("/map  gfx/one "),
+         "Line: /map  gfx/one \nCommand: map\nArgument: gfx/one\n",
+         {"map(gfx/one)"},
+         {}},
+        {"space after the slash",
+         entered("/ help"),
+         "Line: / help\nCommand: help\n",
+         {"help()"},
+         {}},
+        {"nine arguments dispatch eight",
+         entered("/c 1 2 3 4 5 6 7 8 9"),
+         "Line: /c 1 2 3 4 5 6 7 8 9\nCommand: c\n"
+         "Argument: 1\nArgument: 2\nArgument: 3\nArgument: 4\n"
          "Argument: 5\nArgument: 6\nArgument: 7\nArgument: 8\n",
-         {"c(1,2,3,4,5,6,7,8)"}, {}},
-        {"Shift types capitals", typed("/HeLLo World") + std::vector{return_key},
-         "Line: /HeLLo World\nCommand: HeLLo\nArgument: World\n", {"HeLLo(World)"}, {}},
+         {"c(1,2,3,4,5,6,7,8)"},
+         {}},
+        {"Shift types capitals",
+         entered("/HeLLo World"),
+         "Line: /HeLLo World\nCommand: HeLLo\nArgument: World\n",
+         {"HeLLo(World)"},
+         {}},
         {"Shift with minus types the layout's symbol",
-         typed("/a") + std::vector{Key{SDLK_MINUS, '_', KMOD_LSHIFT}} + typed("b") + std::vector{return_key},
-         "Line: /a_b\nCommand: a_b\n", {"a_b()"}, {}},
-        {"translation masked to 7 bits", typed("/") + std::vector{Key{SDLK_e, 0xe9, KMOD_NONE}, return_key},
-         "Line: /i\nCommand: i\n", {"i()"}, {}},
-        {"Backspace on empty input", std::vector{backspace_key} + typed("/ab") + std::vector{return_key},
-         "Line: /ab\nCommand: ab\n", {"ab()"}, {}},
+         typed("/a") + std::vector{Key{SDLK_MINUS, '_', KMOD_LSHIFT}} + entered("b"),
+         "Line: /a_b\nCommand: a_b\n",
+         {"a_b()"},
+         {}},
+        {"translation masked to 7 bits",
+         typed("/") + std::vector{Key{SDLK_e, 0xe9, KMOD_NONE}, return_key},
+         "Line: /i\nCommand: i\n",
+         {"i()"},
+         {}},
+        {"Backspace on empty input",
+         std::vector{backspace_key} + entered("/ab"),
+         "Line: /ab\nCommand: ab\n",
+         {"ab()"},
+         {}},
         {"Backspace erases the last character",
-         typed("/abx") + std::vector{backspace_key} + typed("c") + std::vector{return_key},
-         "Line: /abc\nCommand: abc\n", {"abc()"}, {}},
-        {"Backspace past the start", typed("/a") + std::vector{backspace_key, backspace_key, backspace_key} +
-                                         typed("/b") + std::vector{return_key},
-         "Line: /b\nCommand: b\n", {"b()"}, {}},
+         typed("/abx") + std::vector{backspace_key} + entered("c"),
+         "Line: /abc\nCommand: abc\n",
+         {"abc()"},
+         {}},
+        {"Backspace past the start",
+         typed("/a") + std::vector{backspace_key, backspace_key, backspace_key} + entered("/b"),
+         "Line: /b\nCommand: b\n",
+         {"b()"},
+         {}},
         {"keys outside the character set never type",
          typed("/a") +
              std::vector{Key{SDLK_F1, 'q', KMOD_NONE}, Key{SDLK_ESCAPE, 'q', KMOD_NONE},
                          Key{SDLK_TAB, '\t', KMOD_NONE}, Key{SDLK_SEMICOLON, ';', KMOD_NONE},
                          Key{SDLK_COLON, ':', KMOD_NONE}, Key{SDLK_KP0, '0', KMOD_NONE},
                          Key{SDLK_UP, 'q', KMOD_NONE}, Key{SDLK_LSHIFT, 'q', KMOD_NONE}} +
-             typed("b") + std::vector{return_key},
-         "Line: /ab\nCommand: ab\n", {"ab()"}, {}},
+             entered("b"),
+         "Line: /ab\nCommand: ab\n",
+         {"ab()"},
+         {}},
         {"64th character ignored, 62-character word whole",
-         typed("/" + word62 + "z") + std::vector{return_key},
-         "Line: /" + word62 + "\nCommand: " + word62 + "\n", {word62 + "()"}, {}},
-        {"62-character argument whole", typed("/c " + std::string(60, 'h')) + std::vector{return_key},
-         "Line: /c " + std::string(60, 'h') + "\nCommand: c\nArgument: " + std::string(60, 'h') + "\n",
-         {"c(" + std::string(60, 'h') + ")"}, {}},
+         entered("/" + word62 + "z"),
+         "Line: /" + word62 + "\nCommand: " + word62 + "\n",
+         {word62 + "()"},
+         {}},
+        {"the longest argument, 60 characters, whole",
+         entered("/c " + std::string(60, 'h')),
+         "Line: /c " + std::string(60, 'h') + "\nCommand: c\nArgument: " + std::string(60, 'h') +
+             "\n",
+         {"c(" + std::string(60, 'h') + ")"},
+         {}},
         {"the line starts afresh after Return",
-         typed("/a") + std::vector{return_key} + typed("x y") + std::vector{return_key} + typed("/b") +
-             std::vector{return_key},
-         "Line: /a\nCommand: a\nLine: /b\nCommand: b\n", {"a()", "b()"}, {"x y"}},
+         entered("/a") + entered("x y") + entered("/b"),
+         "Line: /a\nCommand: a\nLine: /b\nCommand: b\n",
+         {"a()", "b()"},
+         {"x y"}},
     };
     for (const auto& c : cases) {
         calls.clear();
@@ -244,11 +281,11 @@ TEST_F(ConsoleTest, KeysTable) {
 TEST_F(ConsoleTest, InactiveConsoleCollectsNothing) {
     console_deactivate();
     EXPECT_EQ(console_is_active(), 0);
-    EXPECT_EQ(press_and_capture(typed("/abc") + std::vector{return_key}), "");
+    EXPECT_EQ(press_and_capture(entered("/abc")), "");
     EXPECT_TRUE(calls.empty());
     console_toggle_active();
     EXPECT_EQ(console_is_active(), 1);
-    EXPECT_EQ(press_and_capture(typed("/d") + std::vector{return_key}), "Line: /d\nCommand: d\n");
+    EXPECT_EQ(press_and_capture(entered("/d")), "Line: /d\nCommand: d\n");
     console_toggle_active();
     EXPECT_EQ(console_is_active(), 0);
 }
@@ -257,7 +294,7 @@ TEST_F(ConsoleTest, FrozenConsoleStillTakesCommands) {
     EXPECT_EQ(console_is_frozen(), 0);
     console_freeze();
     EXPECT_EQ(console_is_frozen(), 1);
-    press(typed("/go") + std::vector{return_key});
+    press(entered("/go"));
     EXPECT_EQ(calls, dispatched({"go()"}));
 }
 
@@ -304,7 +341,8 @@ TEST_F(ConsoleTest, Shows48NewestLinesAndKeepsTheTopBlack) {
     for (int i = 0; i < 100; i++) console_print(line_label(i).c_str());
     draw_frame();
     for (int k = 0; k < 48; k++)
-        EXPECT_EQ(test_read_text(screen(), 0, 576 - 12 * k), line_label(99 - k)) << "y = " << 576 - 12 * k;
+        EXPECT_EQ(test_read_text(screen(), 0, 576 - 12 * k), line_label(99 - k))
+            << "y = " << 576 - 12 * k;
     EXPECT_EQ(count_lit_pixels(0, 12), 0);
     EXPECT_EQ(test_read_text(screen(), 0, 588), "_");
 }
@@ -318,6 +356,16 @@ TEST_F(ConsoleTest, The101stLineDropsTheOldest) {
     ASSERT_NE(console_get_line(99), nullptr);
     EXPECT_EQ(test_read_text(console_get_line(99), 0, 0), line_label(1));
     EXPECT_EQ(console_get_line(100), nullptr);
+}
+
+// 7000 cells are wider than any surface SDL makes, so the rendering fails.
+TEST_F(ConsoleTest, ALineThatCannotBeRenderedIsDropped) {
+    console_print("kept");
+    console_print(std::string(7000, 'x').c_str());
+    EXPECT_EQ(test_read_text(console_get_line(0), 0, 0), "kept");
+    EXPECT_EQ(console_get_line(1), nullptr);
+    draw_frame();
+    EXPECT_EQ(test_read_text(screen(), 0, 576), "kept");
 }
 
 TEST_F(ConsoleTest, InactiveConsoleDrawsNothingButKeepsPrinting) {
@@ -342,7 +390,7 @@ TEST_F(ConsoleTest, QuitAndSetupAgainStartsAfresh) {
     draw_frame();
     EXPECT_EQ(count_lit_pixels(0, 588), 0);
     EXPECT_EQ(test_read_text(screen(), 0, 588), "_");
-    press(typed("/new") + std::vector{return_key});
+    press(entered("/new"));
     EXPECT_EQ(calls, dispatched({"new()"})) << "each callback registered once, nothing left typed";
 }
 
@@ -374,7 +422,10 @@ TEST(ConsoleWithoutSetup, QuitIsHarmless) {
 // The client's own set-up and first frame with the console wired in.
 class ClientConsoleTest : public ::testing::Test {
 protected:
-    void SetUp() override { working_folder = current_folder(); }
+    void SetUp() override {
+        test_hold_display();
+        working_folder = current_folder();
+    }
     void TearDown() override {
         client_quit();
         ASSERT_EQ(chdir(working_folder.c_str()), 0);

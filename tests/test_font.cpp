@@ -63,7 +63,8 @@ TEST_F(FontTest, GlyphComesFromItsSourceCell) {
         int source_x;
         int source_y;
     };
-    const Case cases[] = {{"A", 10, 40}, {"_", 150, 50}, {" ", 0, 20}, {"0", 0, 30}, {"\x7f", 150, 70}};
+    const Case cases[] = {
+        {"A", 10, 40}, {"_", 150, 50}, {" ", 0, 20}, {"0", 0, 30}, {"\x7f", 150, 70}};
     for (const auto& c : cases) {
         SurfaceHandle rendered(font_draw_text(font, c.text), SDL_FreeSurface);
         ASSERT_NE(rendered, nullptr) << c.text;
@@ -71,7 +72,8 @@ TEST_F(FontTest, GlyphComesFromItsSourceCell) {
         ASSERT_EQ(rendered->h, 10) << c.text;
         for (int y = 0; y < 10; y++)
             for (int x = 0; x < 10; x++)
-                ASSERT_EQ(rgb_at(rendered.get(), x, y), rgb_at(font->surface, c.source_x + x, c.source_y + y))
+                ASSERT_EQ(rgb_at(rendered.get(), x, y),
+                          rgb_at(font->surface, c.source_x + x, c.source_y + y))
                     << "text \"" << c.text << "\" pixel (" << x << ", " << y << ")";
     }
 }
@@ -85,21 +87,23 @@ TEST_F(FontTest, RendersOneCellPerByteTable) {
     const Case cases[] = {
         {"", {}},
         {"Hi!", {'H', 'i', '!'}},
-        {"A\xc8" "B", {'A', -1, 'B'}},
+        {{'A', '\xc8', 'B'}, {'A', -1, 'B'}},
         {"\x80", {-1}},
-        {"\xff" "z", {-1, 'z'}},
-        {"a\x8f\x90" "b", {'a', -1, -1, 'b'}},
+        {{'\xff', 'z'}, {-1, 'z'}},
+        {{'a', '\x8f', '\x90', 'b'}, {'a', -1, -1, 'b'}},
         {"\x01\x7f", {1, 127}},
     };
     for (const auto& c : cases) {
         const int expected_width = static_cast<int>(c.text.size()) * 10;
-        EXPECT_EQ(font_get_text_width(font, c.text.c_str()), expected_width) << '"' << c.text << '"';
+        EXPECT_EQ(font_get_text_width(font, c.text.c_str()), expected_width)
+            << '"' << c.text << '"';
         SurfaceHandle rendered(font_draw_text(font, c.text.c_str()), SDL_FreeSurface);
         ASSERT_NE(rendered, nullptr) << '"' << c.text << '"';
         EXPECT_EQ(rendered->w, expected_width) << '"' << c.text << '"';
         EXPECT_EQ(rendered->h, 10) << '"' << c.text << '"';
         std::vector<int> cells;
-        for (int x = 0; x + 10 <= rendered->w; x += 10) cells.push_back(test_read_glyph(rendered.get(), x, 0));
+        for (int x = 0; x + 10 <= rendered->w; x += 10)
+            cells.push_back(test_read_glyph(rendered.get(), x, 0));
         EXPECT_EQ(cells, c.cells) << '"' << c.text << '"';
     }
 }

@@ -54,9 +54,22 @@ TEST(String, CharacterAtReadsUpToTheCapacityNotTheLength) {
         uint32_t position;
         char expected;
     };
-    const Case cases[] = {{0, 'x'}, {2, 'z'}, {3, '\0'}, {31, '\0'}, {32, '\0'}, {1000, '\0'}, {UINT32_MAX, '\0'}};
+    const Case cases[] = {{0, 'x'},   {2, 'z'},     {3, '\0'},         {31, '\0'},
+                          {32, '\0'}, {1000, '\0'}, {UINT32_MAX, '\0'}};
     for (const auto& c : cases)
-        EXPECT_EQ(string_character_at(string.get(), c.position), c.expected) << "position " << c.position;
+        EXPECT_EQ(string_character_at(string.get(), c.position), c.expected)
+            << "position " << c.position;
+}
+
+// The bound is size itself: a byte beyond it is never read, even where the
+// memory could be.
+TEST(String, CharacterAtStopsAtSizeEvenInALargerBuffer) {
+    char buffer[40] = "abc";
+    buffer[31] = 'Y';
+    buffer[32] = 'X';
+    String string{buffer, 32, 3};
+    EXPECT_EQ(string_character_at(&string, 31), 'Y');
+    EXPECT_EQ(string_character_at(&string, 32), '\0');
 }
 
 TEST(String, GrowsPast31CharactersAndClearShrinksBack) {
@@ -119,7 +132,13 @@ TEST(StringSplit, Table) {
         {"command line", "/map  gfx/one ", "", 1, 8, "map", {"gfx/one"}},
         {"leading, doubled, trailing spaces", "   a  b   c  ", "", 0, 8, "a", {"b", "c"}},
         {"limit of 2", "a b c d", "", 0, 2, "a", {"b", "c"}},
-        {"limit of 0 is no limit", "a b c d e f g h i j", "", 0, 0, "a", {"b", "c", "d", "e", "f", "g", "h", "i", "j"}},
+        {"limit of 0 is no limit",
+         "a b c d e f g h i j",
+         "",
+         0,
+         0,
+         "a",
+         {"b", "c", "d", "e", "f", "g", "h", "i", "j"}},
         {"negative limit is no limit", "a b c", "", 0, -1, "a", {"b", "c"}},
         {"first already holds text", "a b c", "x", 0, 8, "x", {"a", "b", "c"}},
         {"first holds text, limit counts every word", "a b c", "x", 0, 2, "x", {"a", "b"}},
@@ -132,7 +151,12 @@ TEST(StringSplit, Table) {
         {"num_ignore past the end", "abc", "", 10, 8, "", {}},
         {"40-character word", "/connect " + long_word, "", 1, 8, "connect", {long_word}},
         {"40-character first word", long_word + " x", "", 0, 8, long_word, {"x"}},
-        {"nine arguments, eight taken", "/c 1 2 3 4 5 6 7 8 9", "", 1, 8, "c",
+        {"nine arguments, eight taken",
+         "/c 1 2 3 4 5 6 7 8 9",
+         "",
+         1,
+         8,
+         "c",
          {"1", "2", "3", "4", "5", "6", "7", "8"}},
     };
     for (const auto& c : cases) {
