@@ -29,3 +29,7 @@ void console_print(const char* text);
 
 // Draws the console over the game while it is active.
 void console_draw();
+
+// The printed line age places older than the newest (0: the newest) as
+// rendered, still owned by the console; null past the oldest kept line.
+SDL_Surface* console_get_line(int age);

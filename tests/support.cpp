@@ -1,19 +1,36 @@
 #include "support.h"
 
 #include "console.h"
-#include "font.h"
 #include "graphics.h"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 
+// libX11, opened by SDL's video driver, keeps a few strings of its own
+// until the process ends; LeakSanitizer would count them against every test
+// that opens a window.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libX11.so\n"; }
+
+void test_hold_display() {
+    // Looked up at run time, so the tests need no X11 headers or link flags.
+    static void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    static void* display = nullptr;
+    if (display || !xlib) return;
+    using OpenDisplay = void* (*)(const char* name);
+    auto open_display = reinterpret_cast<OpenDisplay>(dlsym(xlib, "XOpenDisplay"));
+    if (open_display) display = open_display(nullptr);
+}
+
 void test_open_window() {
+    test_hold_display();
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     ASSERT_TRUE(graphics_manager_setup()) << SDL_GetError();
 }
@@ -55,40 +72,88 @@ int test_write_bmp(const std::string& path, const std::vector<std::string>& rows
     return SDL_SaveBMP(surface.get(), path.c_str()) == 0;
 }
 
-int test_write_font(const std::string& path) {
-    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
-        SDL_CreateRGBSurface(SDL_SWSURFACE, 160, 80, 24, 0x0000ff, 0x00ff00, 0xff0000, 0),
-        SDL_FreeSurface);
-    if (!surface) return 0;
-    for (int code = 32; code < 127; code++) {
-        SDL_Rect cell = {static_cast<Sint16>(code % 16 * 10), static_cast<Sint16>(code / 16 * 10),
-                         10, 10};
-        SDL_FillRect(surface.get(), &cell,
-                     SDL_MapRGB(surface->format, static_cast<Uint8>(code * 2), 128,
-                                static_cast<Uint8>(255 - code)));
-    }
-    return SDL_SaveBMP(surface.get(), path.c_str()) == 0;
+namespace {
+
+constexpr int bits_per_glyph = 8;
+
+enum class Shade { black, white, grey, other };
+
+Shade shade_at(SDL_Surface* surface, int x, int y) {
+    Uint8 red, green, blue;
+    SDL_LockSurface(surface);
+    SDL_GetRGB(graphics_manager_get_pixel(surface, x, y), surface->format, &red, &green, &blue);
+    SDL_UnlockSurface(surface);
+    if (red == 0 && green == 0 && blue == 0) return Shade::black;
+    if (red == 255 && green == 255 && blue == 255) return Shade::white;
+    if (red == 128 && green == 128 && blue == 128) return Shade::grey;
+    return Shade::other;
 }
 
-bool test_console_shows(const char* text, int line_from_bottom) {
-    std::unique_ptr<Font, decltype(&font_unload)> font(font_load("gfx/tessel-font.bmp", 10, 10),
-                                                       font_unload);
-    if (!font) return false;
-    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> expected(
-        font_draw_text(font.get(), text), SDL_FreeSurface);
-    if (!expected) return false;
+}  // namespace
+
+int test_write_font_bmp(const std::string& path, int cell_rows) {
+    std::vector<std::string> rows(cell_rows * test_font_cell,
+                                  std::string(16 * test_font_cell, '.'));
+    for (int code = 0; code < 16 * cell_rows; code++) {
+        const int left = code % 16 * test_font_cell;
+        const int top = code / 16 * test_font_cell;
+        for (int bit = 0; bit < bits_per_glyph; bit++)
+            rows[top + ((code >> bit & 1) ? 0 : 1)][left + bit] = '#';
+        rows[top + test_font_cell - 1][left + test_font_cell - 1] = 'g';
+    }
+    return test_write_bmp(path, rows);
+}
+
+int test_read_glyph(SDL_Surface* surface, int x, int y) {
+    if (x < 0 || y < 0 || x + test_font_cell > surface->w || y + test_font_cell > surface->h)
+        return -2;
+    int code = 0, white = 0, grey = 0, black = 0;
+    for (int row = 0; row < test_font_cell; row++) {
+        for (int column = 0; column < test_font_cell; column++) {
+            switch (shade_at(surface, x + column, y + row)) {
+            case Shade::black: black++; break;
+            case Shade::grey:
+                grey += row == test_font_cell - 1 && column == test_font_cell - 1;
+                break;
+            case Shade::white:
+                if (column < bits_per_glyph && row < 2) {
+                    white++;
+                    if (row == 0) code |= 1 << column;
+                }
+                break;
+            case Shade::other: break;
+            }
+        }
+    }
+    if (black == test_font_cell * test_font_cell) return -1;
+    // A true glyph: one white pixel in each of the bit columns, the grey
+    // corner, and black everywhere else.
+    const int expected_black = test_font_cell * test_font_cell - bits_per_glyph - 1;
+    if (white != bits_per_glyph || grey != 1 || black != expected_black) return -2;
+    for (int column = 0; column < bits_per_glyph; column++)
+        if ((shade_at(surface, x + column, y) == Shade::white) ==
+            (shade_at(surface, x + column, y + 1) == Shade::white))
+            return -2;
+    return code;
+}
+
+std::string test_read_text(SDL_Surface* surface, int x, int y) {
+    std::string text;
+    for (; x + test_font_cell <= surface->w; x += test_font_cell) {
+        const int code = test_read_glyph(surface, x, y);
+        if (code == -1) break;
+        text += code >= 0 ? static_cast<char>(code) : '?';
+    }
+    return text;
+}
+
+bool test_console_shows(const std::string& text, int line_from_bottom) {
     SDL_Surface* screen = graphics_manager_get_video_surface();
     const int was_active = console_is_active();
     console_activate();
     console_draw();
     if (!was_active) console_deactivate();
-    const int top = screen->h - 24 - 12 * line_from_bottom;
-    for (int y = 0; y < expected->h; y++)
-        for (int x = 0; x < expected->w; x++)
-            if (graphics_manager_get_pixel(screen, x, top + y) !=
-                graphics_manager_get_pixel(expected.get(), x, y))
-                return false;
-    return true;
+    return test_read_text(screen, 0, screen->h - 24 - 12 * line_from_bottom) == text;
 }
 
 TemporaryFolder::TemporaryFolder() : path_(test_temporary_folder()) {

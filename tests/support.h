@@ -11,6 +11,13 @@
 void test_open_window();
 void test_close_window();
 
+// Xvfb starts itself afresh whenever its last client leaves, and a connection
+// tried meanwhile fails. A test program that closes SDL and opens it again
+// (test_close_window, the client's own shutdown) calls this first: it keeps
+// one idle connection of its own open until the program ends.
+// test_open_window calls it.
+void test_hold_display();
+
 // A fresh empty folder under the system's temporary folder.
 std::string test_temporary_folder();
 
@@ -18,14 +25,27 @@ std::string test_temporary_folder();
 // 'r' red. Returns 0 when the file cannot be written.
 int test_write_bmp(const std::string& path, const std::vector<std::string>& rows);
 
-// Writes a 160 by 80 font image of 10 by 10 cells in which the cell of every
-// code from 32 to 126 is a solid colour of its own and every other cell black.
-int test_write_font(const std::string& path);
+// The cell size of the test font, the console's own.
+constexpr int test_font_cell = 10;
+
+// Writes a font image of 16 cells a row and the given number of rows, in
+// which every cell shows its own code: in row 0 of the cell, pixel x (0 to 7)
+// is white when bit x of the code is set; in row 1 it is white when that bit
+// is clear; pixel (9, 9) is grey; the rest is black. Returns 0 when the file
+// cannot be written.
+int test_write_font_bmp(const std::string& path, int cell_rows = 8);
+
+// The code shown by the test font's cell with its top-left corner at (x, y):
+// -1 when the cell is all black, -2 when it is not a cell of the test font.
+int test_read_glyph(SDL_Surface* surface, int x, int y);
+
+// The codes of the cells from (x, y) rightwards, up to the first black cell
+// or the surface's edge, as text; a cell that is no glyph reads as '?'.
+std::string test_read_text(SDL_Surface* surface, int x, int y);
 
 // Whether the console, drawn now, shows text as its line_from_bottom-th
-// newest line (0 the newest), compared pixel by pixel with the text rendered
-// by the console's own font.
-bool test_console_shows(const char* text, int line_from_bottom);
+// newest line (0 the newest). The console's font must be the test font.
+bool test_console_shows(const std::string& text, int line_from_bottom);
 
 // Makes a fresh temporary folder the working folder for its lifetime, then
 // returns to the old one and removes it.
