@@ -169,7 +169,7 @@ TEST_F(ServerTest, ASecondConnectionLearnsOfTheFirstAndKillsItOnTheSpawnPoint) {
     settle();
     EXPECT_EQ(first->received.back(), kill_text(second->id));
     EXPECT_EQ(second->received.back(), kill_text(second->id));
-    EXPECT_TRUE(test_console_shows((format("player %d score is 0", first->id)), 0));
+    EXPECT_TRUE(test_console_shows(format("player %d score is 0", first->id), 0));
 }
 
 TEST_F(ServerTest, AnUpdateMovesTheSendersCopyAndReachesEveryoneElse) {
@@ -213,7 +213,7 @@ TEST_F(ServerTest, ARespawnOntoALivingPlayerKillsItWithoutScoring) {
     // Score unchanged by the respawn: still -1 from the spawn-point death.
     send(first, hit_text(first->id, second->id));
     ASSERT_TRUE(pump_until([&] { return second->received.size() >= 7; }));
-    EXPECT_TRUE(test_console_shows((format("player %d score is 0", first->id)), 0));
+    EXPECT_TRUE(test_console_shows(format("player %d score is 0", first->id), 0));
 }
 
 TEST_F(ServerTest, HitsWoundKillScoreAndPastNineteenEndTheGame) {
@@ -230,7 +230,7 @@ TEST_F(ServerTest, HitsWoundKillScoreAndPastNineteenEndTheGame) {
     send(first, hit_text(0, second->id));
     ASSERT_TRUE(pump_until([&] { return second->received.size() >= 4; }));
     EXPECT_EQ(second->received.back(), kill_text(second->id));
-    EXPECT_TRUE(test_console_shows((format("player %d score is 0", first->id)), 0));
+    EXPECT_TRUE(test_console_shows(format("player %d score is 0", first->id), 0));
 
     // A dead player hit again dies again: nineteen more kills reach 19.
     for (int hit = 0; hit < 19; hit++) send(first, hit_text(first->id, second->id));
@@ -246,8 +246,8 @@ TEST_F(ServerTest, HitsWoundKillScoreAndPastNineteenEndTheGame) {
     const Texts ending{kill_text(second->id), end_text(first->id), kill_text(second->id), end_text(first->id)};
     for (Player* player : {first, second})
         EXPECT_EQ(Texts(player->received.end() - 4, player->received.end()), ending);
-    EXPECT_TRUE(test_console_shows((format("player %d score is 21", first->id)), 0));
-    EXPECT_TRUE(test_console_shows((format("player %d score is 20", first->id)), 1));
+    EXPECT_TRUE(test_console_shows(format("player %d score is 21", first->id), 0));
+    EXPECT_TRUE(test_console_shows(format("player %d score is 20", first->id), 1));
 
     // A hit naming nobody changes nothing.
     send(first, hit_text(first->id, 424242));
