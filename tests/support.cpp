@@ -8,8 +8,19 @@
 #include <filesystem>
 #include <memory>
 
+int test_start_video() {
+    // Otherwise a refused X connection makes SDL fall back to a text-mode
+    // driver, whose pixels are not the display's.
+    setenv("SDL_VIDEODRIVER", "x11", 0);
+    for (int attempt = 0; attempt < 20; attempt++) {
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return 1;
+        SDL_Delay(25);
+    }
+    return 0;
+}
+
 void test_open_window() {
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_TRUE(test_start_video()) << SDL_GetError();
     ASSERT_TRUE(graphics_manager_setup()) << SDL_GetError();
 }
 

@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+// Starts SDL video on the test display; 0 when it cannot. Xvfb resets itself
+// whenever its last client leaves and refuses connections meanwhile, so a
+// refused start is tried again a few times. Uses the X11 driver unless
+// SDL_VIDEODRIVER names another.
+int test_start_video();
+
 // Opens the game's window on the test display (SDL video and the graphics
 // manager), and closes it again.
 void test_open_window();
