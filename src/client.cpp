@@ -258,7 +258,7 @@ void add_blod(float origin_x, float origin_y) {
 
 // Gibs move and slow down, and settle into the map picture once slow enough.
 void client_update_gibs() {
-    if (!map) return;
+    if (!map || !gibs) return;
     double frame_time = time_manager_get_last_frame_time();
     for (ListNode* node = gibs->first; node;) {
         ListNode* next = node->next;

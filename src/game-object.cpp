@@ -69,8 +69,9 @@ void game_object_steer(GameObject* object, float radian_angle, float speed_perce
         const auto other_radian_angle = static_cast<float>(
             add_to_angle(object->angle, quarter_turn) * degrees_to_radians);
         const double half_step = speed_percentage / -2.0;
-        *new_x = static_cast<float>(*new_x + std::cos(static_cast<double>(other_radian_angle)) * half_step);
-        *new_y = static_cast<float>(*new_y + std::sin(static_cast<double>(other_radian_angle)) * half_step);
+        const auto other_radians = static_cast<double>(other_radian_angle);
+        *new_x = static_cast<float>(*new_x + std::cos(other_radians) * half_step);
+        *new_y = static_cast<float>(*new_y + std::sin(other_radians) * half_step);
     }
 }
 
@@ -171,10 +172,9 @@ void game_object_update_real(GameObject* object, int do_object_collision, int do
         game_object_steer(object, radian_angle, speed_percentage, &new_x, &new_y);
         game_object_report(object);
     } else {
-        new_x = static_cast<float>(object->x + std::cos(static_cast<double>(radian_angle)) *
-                                                   speed_percentage);
-        new_y = static_cast<float>(object->y + std::sin(static_cast<double>(radian_angle)) *
-                                                   speed_percentage);
+        const auto radians = static_cast<double>(radian_angle);
+        new_x = static_cast<float>(object->x + std::cos(radians) * speed_percentage);
+        new_y = static_cast<float>(object->y + std::sin(radians) * speed_percentage);
     }
     if (new_x == object->x && new_y == object->y) return;
     SDL_Rect object_rect = game_object_box_at(object, new_x, new_y);

@@ -89,7 +89,8 @@ TEST_F(SpriteDraw, AngleSelectsTheColumnAndFrameTheRow) {
         sprite.rotatable = c.rotatable;
         animation.current_frame = c.row;
         sprite_draw(&sprite, 100, 100, c.angle);
-        const Colour expected = c.expected_column < 0 ? black : cell_colour(c.expected_column, c.row);
+        const Colour expected =
+            c.expected_column < 0 ? black : cell_colour(c.expected_column, c.row);
         EXPECT_EQ(screen_colour(100, 100), expected)
             << "angle " << c.angle << ", rotatable " << c.rotatable << ", row " << c.row;
     }
