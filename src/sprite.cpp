@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int degrees_per_column = 5;
+constexpr int farthest_coordinate = 1 << 30;
 
 bool fits_in_16_bits(long long value) { return value >= SHRT_MIN && value <= SHRT_MAX; }
 
@@ -60,8 +61,9 @@ void sprite_animation_draw(SpriteAnimation* animation, Sprite* sprite, float x, 
     const long long column = sprite->rotatable ? sprite_truncate(angle) / degrees_per_column : 0;
     const long long source_x = column * sprite->width;
     const long long source_y = static_cast<long long>(animation->current_frame) * sprite->height;
-    const long long destination_x = sprite_truncate(x) - sprite->width / 2;
-    const long long destination_y = sprite_truncate(y) - sprite->height / 2;
+    const long long destination_x = static_cast<long long>(sprite_truncate(x)) - sprite->width / 2;
+    const long long destination_y =
+        static_cast<long long>(sprite_truncate(y)) - sprite->height / 2;
     // A cell or a point that SDL_Rect cannot hold would wrap around into a
     // wrong cell or onto the screen; it lies off the sheet or the screen.
     if (!fits_in_16_bits(source_x) || !fits_in_16_bits(source_y) ||
@@ -76,7 +78,7 @@ void sprite_animation_draw(SpriteAnimation* animation, Sprite* sprite, float x, 
 
 int sprite_truncate(double value) {
     if (std::isnan(value)) return 0;
-    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    if (value >= farthest_coordinate) return farthest_coordinate;
+    if (value <= -farthest_coordinate) return -farthest_coordinate;
     return static_cast<int>(value);
 }

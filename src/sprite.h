@@ -24,6 +24,6 @@ void sprite_animation_draw(SpriteAnimation* animation, Sprite* sprite, float x, 
                            float angle);
 
 // A coordinate truncated toward zero to whole pixels. Positions may come from
-// a peer, so values beyond int's range saturate and NaN gives 0 instead of
-// being undefined.
+// a peer: values saturate at plus or minus 2^30, far beyond any picture, so
+// that adding a few pixels cannot overflow, and NaN gives 0.
 int sprite_truncate(double value);

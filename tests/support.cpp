@@ -19,6 +19,10 @@ int test_start_video() {
     return 0;
 }
 
+// The X client library keeps a few strings for the life of the process; the
+// leak checker of the sanitizer build is told to let them be.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libX11.so\n"; }
+
 void test_open_window() {
     ASSERT_TRUE(test_start_video()) << SDL_GetError();
     ASSERT_TRUE(graphics_manager_setup()) << SDL_GetError();

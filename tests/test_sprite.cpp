@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <ostream>
@@ -232,10 +232,12 @@ struct TruncateCase {
 };
 
 TEST(SpriteTruncate, TowardZeroSaturatingTable) {
+    constexpr int far = 1 << 30;
     const TruncateCase cases[] = {
-        {0.0, 0},   {4.9, 4},           {-4.9, -4},           {-0.5, 0},
-        {1e30, INT_MAX}, {-1e30, INT_MIN}, {INFINITY, INT_MAX}, {-INFINITY, INT_MIN},
-        {NAN, 0},   {2147483647.0, INT_MAX}, {-2147483648.0, INT_MIN}, {2147483646.5, 2147483646},
+        {0.0, 0},         {4.9, 4},          {-4.9, -4},          {-0.5, 0},
+        {32767.9, 32767}, {-32768.9, -32768}, {far - 0.5, far - 1}, {far + 0.5, far},
+        {1e30, far},      {-1e30, -far},     {INFINITY, far},     {-INFINITY, -far},
+        {NAN, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(sprite_truncate(c.value), c.expected) << c.value;
 }
