@@ -75,22 +75,6 @@ Sprite* gib_sprite_new() {
     return sprite;
 }
 
-// Gibs move and slow down, and settle into the map picture once slow enough.
-void client_update_gibs() {
-    double frame_time = time_manager_get_last_frame_time();
-    for (ListNode* node = gibs->first; node;) {
-        ListNode* next = node->next;
-        auto* gib = static_cast<GameObject*>(node->data);
-        game_object_update_no_object_collision(gib);
-        gib->speed = static_cast<float>(gib->speed + (frame_time / -500.0) * gib->speed);
-        if (static_cast<double>(gib->speed) <= 0.01) {
-            map_add_gib(map, gib);
-            list_remove(gibs, node);
-        }
-        node = next;
-    }
-}
-
 void client_draw_gibs() {
     for (ListNode* node = gibs->first; node;) {
         ListNode* next = node->next;
@@ -252,10 +236,10 @@ void add_gib(float origin_x, float origin_y) {
     GameObject* gib = game_object_new();
     if (!gib) return;
     gib->sprite = gib_sprite_new();
-    gib->x = static_cast<float>(random_number(static_cast<int>(origin_x - 2.0),
-                                              static_cast<int>(origin_x + 2.0)));
-    gib->y = static_cast<float>(random_number(static_cast<int>(origin_y - 2.0),
-                                              static_cast<int>(origin_y + 2.0)));
+    gib->x = static_cast<float>(
+        random_number(sprite_truncate(origin_x - 2.0), sprite_truncate(origin_x + 2.0)));
+    gib->y = static_cast<float>(
+        random_number(sprite_truncate(origin_y - 2.0), sprite_truncate(origin_y + 2.0)));
     gib->speed = static_cast<float>(random_number(8, 14) / 10.0);
     gib->angle = static_cast<float>(random_number(0, 359));
     gib->width = 16;
@@ -266,7 +250,24 @@ void add_gib(float origin_x, float origin_y) {
 
 void add_blod(float origin_x, float origin_y) {
     if (!map) return;
-    map_add_blood(map, static_cast<int>(origin_x), static_cast<int>(origin_y));
+    map_add_blood(map, sprite_truncate(origin_x), sprite_truncate(origin_y));
+}
+
+// Gibs move and slow down, and settle into the map picture once slow enough.
+void client_update_gibs() {
+    if (!map || !gibs) return;
+    double frame_time = time_manager_get_last_frame_time();
+    for (ListNode* node = gibs->first; node;) {
+        ListNode* next = node->next;
+        auto* gib = static_cast<GameObject*>(node->data);
+        game_object_update_no_object_collision(gib);
+        gib->speed = static_cast<float>(gib->speed + (frame_time / -500.0) * gib->speed);
+        if (static_cast<double>(gib->speed) <= 0.01) {
+            map_add_gib(map, gib);
+            list_remove(gibs, node);
+        }
+        node = next;
+    }
 }
 
 int client_connect(const char* hostname, int port) {

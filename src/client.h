@@ -39,6 +39,11 @@ int random_number(int min, int max);
 // angle + value, wrapped once into range.
 float add_to_angle(float angle, float value);
 
+// The gib step of a frame: every gib moves and slows down by the last frame's
+// time; one at rest is stamped into the map and released. Nothing happens
+// without a map.
+void client_update_gibs();
+
 // One gib around the point, appended to the gib list.
 void add_gib(float origin_x, float origin_y);
 // Blood sprayed into the loaded map at the point; nothing without a map.

@@ -29,9 +29,14 @@ void test_hold_display() {
     if (open_display) display = open_display(nullptr);
 }
 
-void test_open_window() {
+int test_start_video() {
     test_hold_display();
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    setenv("SDL_VIDEODRIVER", "x11", 0);
+    return SDL_Init(SDL_INIT_VIDEO) == 0;
+}
+
+void test_open_window() {
+    ASSERT_TRUE(test_start_video()) << SDL_GetError();
     ASSERT_TRUE(graphics_manager_setup()) << SDL_GetError();
 }
 
@@ -70,6 +75,27 @@ int test_write_bmp(const std::string& path, const std::vector<std::string>& rows
         }
     }
     return SDL_SaveBMP(surface.get(), path.c_str()) == 0;
+}
+
+std::vector<std::string> test_blank_rows(int width, int height) {
+    return std::vector<std::string>(static_cast<size_t>(height),
+                                    std::string(static_cast<size_t>(width), '.'));
+}
+
+std::string test_write_map(const std::vector<std::string>& description, int picture_width,
+                           int picture_height) {
+    const std::string name = test_temporary_folder() + "/map";
+    if (!test_write_bmp(name + ".bmp", test_blank_rows(picture_width, picture_height))) return "";
+    if (!test_write_bmp(name + "-description.bmp", description)) return "";
+    return name;
+}
+
+void test_remove_map(const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::path(name).parent_path();
+    // Only a folder of our own: test_temporary_folder falls back to /tmp.
+    if (folder.string().rfind("/tmp/skarvo-test-", 0) != 0) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 namespace {
