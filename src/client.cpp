@@ -159,6 +159,7 @@ void client_quit() {
     running = 0;
     player = nullptr;
     console_quit();
+    game_object_manager_free_players();
     game_object_manager_quit();
     network_event_manager_quit();
     input_event_manager_quit();
@@ -293,6 +294,7 @@ void client_disconnect() {
         map_unload(map);
         map = nullptr;
     }
+    game_object_manager_free_players();
     game_object_manager_reset();
     player = nullptr;
 }

@@ -22,6 +22,20 @@ constexpr const char* player_file = "gfx/player.png";
 
 List* objects = nullptr;
 
+// Every player draws from one sheet, loaded with the first player and kept
+// until the manager shuts down.
+SDL_Surface* player_sheet = nullptr;
+
+// The players made by player_new and not yet released.
+List* players = nullptr;
+
+void player_free(GameObject* player) {
+    sprite_animation_free(player->sprite->current_animation);
+    free(player->sprite->animations);
+    sprite_free(player->sprite);
+    free(player);
+}
+
 // The collision box of the object centred on (x, y).
 SDL_Rect game_object_box_at(const GameObject* object, float x, float y) {
     return SDL_Rect{static_cast<Sint16>(sprite_truncate(x) - object->width / 2),
@@ -132,7 +146,10 @@ GameObject* player_new(int id) {
     player->health = player_health;
     player->slide_collision = 1;
     player->i_am_special = 1;
-    sprite->surface = graphics_manager_load_surface(player_file);
+    if (!players) players = list_new(nullptr);
+    if (players) list_add(players, player);
+    if (!player_sheet) player_sheet = graphics_manager_load_surface(player_file);
+    sprite->surface = player_sheet;
     sprite->width = player_cell;
     sprite->height = player_cell;
     sprite->rotatable = 1;
@@ -218,6 +235,8 @@ void game_object_manager_setup() {
 void game_object_manager_quit() {
     list_free(objects);
     objects = nullptr;
+    SDL_FreeSurface(player_sheet);
+    player_sheet = nullptr;
 }
 
 void game_object_manager_register_object(GameObject* object) {
@@ -227,6 +246,17 @@ void game_object_manager_register_object(GameObject* object) {
 void game_object_manager_reset() {
     list_free(objects);
     objects = list_new(game_object_free);
+}
+
+void game_object_manager_free_players() {
+    if (!players) return;
+    for (ListNode* node = players->first; node; node = node->next) {
+        auto* player = static_cast<GameObject*>(node->data);
+        game_object_manager_remove_object(player);
+        player_free(player);
+    }
+    list_free(players);
+    players = nullptr;
 }
 
 void game_object_manager_remove_object(GameObject* object) {

@@ -38,6 +38,9 @@ void game_object_manager_quit();
 void game_object_manager_register_object(GameObject* object);
 // Forgets every registered object without releasing it.
 void game_object_manager_reset();
+// Releases every player made by player_new, unregistering those registered:
+// the players of a game being left, which nothing else refers to.
+void game_object_manager_free_players();
 void game_object_manager_remove_object(GameObject* object);
 GameObject* game_object_manager_get_object_with_id(int id);
 void game_object_manager_update();

@@ -514,14 +514,6 @@ TEST_F(World, ManagerDrawsLiveObjectsAroundTheLocalPlayer) {
     for (const auto& c : cases) EXPECT_EQ(screen_colour(c.x, c.y), c.expected) << c.name;
 }
 
-void free_player(GameObject* player) {
-    SDL_FreeSurface(player->sprite->surface);
-    sprite_animation_free(player->sprite->animations[0]);
-    free(player->sprite->animations);
-    sprite_free(player->sprite);
-    free(player);
-}
-
 TEST_F(World, PlayerNewMakesAnUnregisteredPlayer) {
     GameObject* player = player_new(42);
     ASSERT_NE(player, nullptr);
@@ -552,7 +544,7 @@ TEST_F(World, PlayerNewMakesAnUnregisteredPlayer) {
     EXPECT_EQ(animation->last_frame, 0);
     EXPECT_EQ(animation->frame_play_time, 1000);
     EXPECT_EQ(game_object_manager_get_object_with_id(42), nullptr);
-    free_player(player);
+    game_object_manager_free_players();
 }
 
 }  // namespace
