@@ -21,9 +21,9 @@ namespace {
 
 List* callbacks = nullptr;
 
-// RapidJSON's own allocator ignores a failed malloc and writes through the
-// null pointer. This one throws instead; the module's entry points catch
-// std::bad_alloc and drop the message.
+// RapidJSON's stacks do not check what their allocator returns, so a failed
+// malloc would be written through. This allocator throws instead; the
+// module's entry points catch std::bad_alloc and drop the message.
 struct JsonAllocator {
     static constexpr bool kNeedFree = true;
 
