@@ -5,7 +5,14 @@ JOBS := $(shell nproc)
 # Tests that draw need a true-colour display, as a player's desktop has.
 XVFB := scripts/with-display.sh
 
-.PHONY: all deps build run test asan clean
+# The decoder's fuzzer, built with clang outside CMake; `make fuzz
+# FUZZ_SECONDS=600` for a longer run. One process, so one core.
+FUZZ_BUILD := fuzz-build
+FUZZ_SECONDS ?= 60
+FUZZ_SOURCES := tests/fuzz/fuzz_decoder.cpp $(filter-out src/main.cpp,$(wildcard src/*.cpp))
+FUZZ_PACKAGES := sdl SDL_image libenet RapidJSON
+
+.PHONY: all deps build run test asan fuzz clean
 
 all: build
 
@@ -27,5 +34,15 @@ asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	$(XVFB) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+fuzz:
+	mkdir -p $(FUZZ_BUILD)/corpus
+	clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+		-fsanitize-ignorelist=tests/fuzz/sanitizer-ignore.txt \
+		-iquote src $$(pkg-config --cflags $(FUZZ_PACKAGES)) $(FUZZ_SOURCES) \
+		$$(pkg-config --libs $(FUZZ_PACKAGES)) -o $(FUZZ_BUILD)/fuzz_decoder
+	$(FUZZ_BUILD)/fuzz_decoder -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+		-dict=tests/fuzz/decoder.dict -artifact_prefix=$(FUZZ_BUILD)/ \
+		$(FUZZ_BUILD)/corpus tests/fuzz/corpus
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -6,17 +6,28 @@
 
 #include <cstddef>
 
-// Starts ENet for the process; ends the process with status 1 when it cannot.
+// Starts ENet for the process; ends the process with status 1, silently, when
+// it cannot.
 void network_setup();
 void network_quit();
 
+// The callbacks live from set-up to quit; quit frees them and is harmless
+// without a set-up. Registering before set-up, or without memory for the
+// record, drops the callback.
 void network_event_manager_setup();
 void network_event_manager_quit();
+// Registering the same callback twice makes it run twice per event.
 void network_event_manager_register_callback(void (*callback)(ENetEvent* event));
-// Services the client's host and hands every event to every callback; a
-// received packet is destroyed after the last callback has seen it.
+// Services the client's host (client_get_host, fetched anew before every
+// service call) and hands every pending event to every callback; a received
+// packet is destroyed after the last callback has seen it, so callbacks must
+// not keep the event, its packet or the packet's data.
 void network_event_manager_update();
 
+// The senders build the message's text and send it with network_send_message.
+// With a null host, peer or object (or a map without a name) the message is
+// dropped, as it is when memory runs out. The join sender also writes
+// "json: <text>" to standard output, without a line end.
 void network_send_join_message(ENetHost* host, ENetPeer* peer, GameObject* object, Map* map);
 void network_send_update_message(ENetHost* host, ENetPeer* peer, GameObject* object);
 void network_send_kill_message(ENetHost* host, ENetPeer* peer, GameObject* object);
@@ -26,12 +37,27 @@ void network_send_hit_message(ENetHost* host, ENetPeer* peer, GameObject* source
 void network_send_end_game_message(ENetHost* host, ENetPeer* peer, GameObject* winner);
 
 // Sends size bytes of message and its NUL as one reliable packet on channel
-// 1. Takes ownership of message (allocated with malloc): it is freed with the
-// packet, also when ENet refuses it.
+// 1, flushed at once. Takes ownership of message (allocated with malloc): the
+// packet refers to it and frees it when ENet destroys the packet; when ENet
+// refuses the packet (the peer is not connected) it is destroyed at once.
+// A null host or peer drops the message.
 void network_send_message(ENetHost* host, ENetPeer* peer, int size, char* message);
 
-// Decodes a NUL-terminated text; null when it is not a game message. The
-// caller releases the message with free.
+// The texts the senders put on the wire, without sending them. Each returns a
+// NUL-terminated text allocated with malloc, which the caller frees; null
+// when an argument is null or memory runs out. The map's name is cut to its
+// first 63 characters.
+char* network_message_text_join(const GameObject* object, const Map* map);
+char* network_message_text_update(const GameObject* object);
+char* network_message_text_kill(const GameObject* object);
+char* network_message_text_respawn(const GameObject* object);
+char* network_message_text_hit(const GameObject* source, const GameObject* target);
+char* network_message_text_end_game(const GameObject* winner);
+
+// Decodes a NUL-terminated text; null when it is not a game message (not a
+// JSON object, a type outside 1 to 8) or memory runs out. A map name longer
+// than 31 characters is cut to 31. The caller releases the message with free.
 NetworkMessage* network_message_new(const char* json);
-// Decodes a received packet, reading no further than its length.
+// Decodes a received packet, reading no further than its length: the text
+// ends at the first NUL or at the packet's end.
 NetworkMessage* network_message_new_from_packet(const ENetPacket* packet);

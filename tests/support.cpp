@@ -195,3 +195,38 @@ TemporaryFolder::~TemporaryFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
 }
+
+ENetHost* test_enet_host_listen(size_t peers) {
+    ENetAddress address;
+    if (enet_address_set_host(&address, "127.0.0.1") != 0) return nullptr;
+    address.port = 0;
+    return enet_host_create(&address, peers, 0, 0, 0);
+}
+
+namespace {
+
+void test_enet_service(ENetHost* host, const TestEnetHandler& handler) {
+    if (!host) return;
+    if (!handler) {
+        enet_host_service(host, nullptr, 0);
+        return;
+    }
+    ENetEvent event;
+    while (enet_host_service(host, &event, 0) > 0) {
+        handler(event);
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+    }
+}
+
+}  // namespace
+
+bool test_enet_pump(ENetHost* a, const TestEnetHandler& on_a, ENetHost* b,
+                    const TestEnetHandler& on_b, const std::function<bool()>& done) {
+    // Loopback datagrams are queued by the time sendto returns, so a few
+    // rounds suffice; the bound only stops a test that went wrong.
+    for (int round = 0; round < 20000 && !done(); round++) {
+        test_enet_service(a, on_a);
+        test_enet_service(b, on_b);
+    }
+    return done();
+}

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <SDL.h>
+#include <enet/enet.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,3 +77,16 @@ private:
     std::string path_;
     std::string previous_;
 };
+
+// An ENet host on 127.0.0.1 at a port the system picks (host->address.port),
+// with room for that many peers; null when it cannot be made.
+ENetHost* test_enet_host_listen(size_t peers);
+
+// Services each host in turn, without waiting, until done() holds or a
+// bounded number of rounds has passed; returns done(). Each event goes to its
+// host's handler, and a received packet is destroyed after the handler. A host
+// without a handler is serviced without an event record: ENet then keeps its
+// events queued for a later service call.
+using TestEnetHandler = std::function<void(const ENetEvent& event)>;
+bool test_enet_pump(ENetHost* a, const TestEnetHandler& on_a, ENetHost* b,
+                    const TestEnetHandler& on_b, const std::function<bool()>& done);
