@@ -91,8 +91,13 @@ void server_handle_connect(ENetEvent* event) {
     }
 }
 
-void server_handle_disconnect(ENetEvent*) {
+void server_handle_disconnect(ENetEvent* event) {
     printf("Server: disconnect.\n");
+    // ENet hands this peer slot to the next connection: what is said to the
+    // departed player from now on must not reach a stranger.
+    auto* client = static_cast<ServerClient*>(event->peer->data);
+    if (client) client->peer = nullptr;
+    event->peer->data = nullptr;
 }
 
 void server_handle_update(ServerClient* sender, const NetworkMessageUpdate& update) {

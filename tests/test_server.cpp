@@ -1,5 +1,6 @@
 #include "client.h"
 #include "console.h"
+#include "input.h"
 #include "server.h"
 #include "support.h"
 
@@ -53,6 +54,7 @@ protected:
         test_open_window();
         ASSERT_EQ(mkdir("gfx", 0755), 0);
         ASSERT_TRUE(test_write_font_bmp("gfx/tessel-font.bmp"));
+        input_event_manager_setup();
         ASSERT_TRUE(console_setup(800, 600));
         ASSERT_TRUE(test_write_bmp("yard.bmp", {"....", "....", "...."}));
         ASSERT_TRUE(test_write_bmp("yard-description.bmp", {"....", "....", "...."}));
@@ -67,6 +69,7 @@ protected:
         players.clear();
         server_quit();
         console_quit();
+        input_event_manager_quit();
         test_close_window();
         enet_deinitialize();
     }
@@ -263,10 +266,13 @@ TEST_F(ServerTest, ADepartedPlayerIsStillAnnouncedAndARestartContinuesTheIdentif
     pump_until([] { return false; }, 200);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Server: disconnect.\n"), std::string::npos);
 
+    // The newcomer takes the departed player's peer slot, yet hears of itself
+    // once: what is meant for the departed player goes nowhere.
     Player* second = join();
-    ASSERT_TRUE(pump_until([&] { return second->received.size() >= 2; }));
-    EXPECT_EQ(second->received[0], spawn_join_text(second->id));
-    EXPECT_EQ(second->received[1], spawn_join_text(first->id));
+    ASSERT_TRUE(pump_until([&] { return second->received.size() >= 3; }));
+    settle();
+    EXPECT_EQ(second->received,
+              (Texts{spawn_join_text(second->id), spawn_join_text(first->id), kill_text(first->id)}));
 
     server_quit();
     server_setup();
