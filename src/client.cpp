@@ -324,7 +324,7 @@ int bullet_collision(GameObject* bullet_object, GameObject* target) {
     }
     if (target == bullet_object->origin) return 1;
     network_send_hit_message(host, peer, player, target);
-    if (map) map_add_blood(map, static_cast<int>(target->x), static_cast<int>(target->y));
+    if (map) map_add_blood(map, sprite_truncate(target->x), sprite_truncate(target->y));
     bullet_object->health = 0;
     return 0;
 }
