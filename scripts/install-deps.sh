@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libsdl1.2-dev libsdl-image1.2-dev libenet-dev rapidjson-dev libgtest-dev
-  xvfb xauth xdotool python3 python3-xlib
+  xvfb xauth xdotool imagemagick python3 python3-xlib
 )
 
 missing=()

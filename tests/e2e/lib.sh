@@ -20,12 +20,14 @@ find_window() {
   echo "$window"
 }
 
-# wait_exit PID SECONDS: waits for the process and prints its exit status;
-# kills it and fails when it outlives the time.
+# wait_exit PID SECONDS: waits for the process and sets exit_status; kills
+# it and fails when it outlives the time. Not to be run in a subshell, which
+# cannot wait for this shell's children.
 wait_exit() {
   for _ in $(seq $(($2 * 10))); do
     if ! kill -0 "$1" 2>/dev/null; then
-      wait "$1" && echo 0 || echo $?
+      exit_status=0
+      wait "$1" || exit_status=$?
       return 0
     fi
     sleep 0.1
@@ -50,4 +52,30 @@ close_window() {
 fail() {
   echo "FAIL: $*" >&2
   exit 1
+}
+
+# wait_log FILE TEXT SECONDS: waits until the game's log holds the text.
+wait_log() {
+  for _ in $(seq $(($3 * 10))); do
+    grep -qF -- "$2" "$1" && return 0
+    sleep 0.1
+  done
+  echo "no \"$2\" in $1 within $3 seconds:" >&2
+  cat "$1" >&2
+  return 1
+}
+
+# hold_key WINDOW KEY SECONDS: holds a key down in the window for a while.
+hold_key() {
+  xdotool windowfocus --sync "$1"
+  xdotool keydown "$2"
+  sleep "$3"
+  xdotool keyup "$2"
+}
+
+# screenshot WINDOW FILE: the window's picture, raised above the others.
+screenshot() {
+  xdotool windowraise "$1"
+  sleep 0.3
+  import -window "$1" "$2"
 }
