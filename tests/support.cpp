@@ -45,6 +45,18 @@ void test_close_window() {
     SDL_Quit();
 }
 
+std::ostream& operator<<(std::ostream& out, const Colour& colour) {
+    return out << "rgb(" << colour.r << ", " << colour.g << ", " << colour.b << ")";
+}
+
+Colour colour_at(SDL_Surface* surface, int x, int y) {
+    Uint8 r, g, b;
+    SDL_GetRGB(graphics_manager_get_pixel(surface, x, y), surface->format, &r, &g, &b);
+    return {r, g, b};
+}
+
+Colour screen_colour(int x, int y) { return colour_at(graphics_manager_get_video_surface(), x, y); }
+
 std::string test_temporary_folder() {
     char pattern[] = "/tmp/skarvo-test-XXXXXX";
     const char* folder = mkdtemp(pattern);

@@ -5,6 +5,8 @@
 #include <enet/enet.h>
 
 #include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,21 @@
 // driver unless SDL_VIDEODRIVER names another, so that a refused display
 // fails instead of falling back to a text-mode driver.
 int test_start_video();
+
+// Holds a surface that a test made.
+using SurfaceHolder = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+
+// A colour as tests compare it, printed as rgb(r, g, b) when a check fails.
+struct Colour {
+    int r, g, b;
+    bool operator==(const Colour&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Colour& colour);
+constexpr Colour black{0, 0, 0};
+
+// The colour of a pixel of a surface, or of the screen.
+Colour colour_at(SDL_Surface* surface, int x, int y);
+Colour screen_colour(int x, int y);
 
 // Opens the game's window on the test display (SDL video and the graphics
 // manager), and closes it again.

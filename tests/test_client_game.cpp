@@ -20,8 +20,6 @@
 
 namespace {
 
-using SurfacePointer = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
-
 std::string format(const char* pattern, auto... values) {
     char text[256];
     snprintf(text, sizeof text, pattern, values...);
@@ -61,7 +59,7 @@ bool console_line_is(int age, const char* text) {
     std::unique_ptr<Font, decltype(&font_unload)> font(font_load("gfx/tessel-font.bmp", 10, 10),
                                                        font_unload);
     if (!line || !font) return false;
-    SurfacePointer expected(font_draw_text(font.get(), text), SDL_FreeSurface);
+    SurfaceHolder expected(font_draw_text(font.get(), text), SDL_FreeSurface);
     if (!expected || expected->w != line->w || expected->h != line->h) return false;
     for (int y = 0; y < line->h; y++)
         for (int x = 0; x < line->w; x++)

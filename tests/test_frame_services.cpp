@@ -10,10 +10,8 @@
 
 namespace {
 
-using SurfacePointer = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
-
-SurfacePointer surface_of_depth(int bits) {
-    return SurfacePointer(SDL_CreateRGBSurface(SDL_SWSURFACE, 4, 3, bits, 0, 0, 0, 0),
+SurfaceHolder surface_of_depth(int bits) {
+    return SurfaceHolder(SDL_CreateRGBSurface(SDL_SWSURFACE, 4, 3, bits, 0, 0, 0, 0),
                           SDL_FreeSurface);
 }
 
@@ -30,7 +28,7 @@ TEST_F(FrameServices, PixelsRoundTripAtEveryDepth) {
     };
     const Case cases[] = {{8, 0xab}, {16, 0xbeef}, {24, 0x030201}, {32, 0xdeadbeef}};
     for (const auto& c : cases) {
-        SurfacePointer surface = surface_of_depth(c.bits);
+        SurfaceHolder surface = surface_of_depth(c.bits);
         ASSERT_TRUE(surface) << c.bits;
         graphics_manager_put_pixel(surface.get(), 3, 2, c.pixel);
         EXPECT_EQ(graphics_manager_get_pixel(surface.get(), 3, 2), c.pixel) << c.bits << " bits";
@@ -39,7 +37,7 @@ TEST_F(FrameServices, PixelsRoundTripAtEveryDepth) {
 }
 
 TEST_F(FrameServices, ThreeBytePixelsAreStoredLowestByteFirst) {
-    SurfacePointer surface = surface_of_depth(24);
+    SurfaceHolder surface = surface_of_depth(24);
     graphics_manager_put_pixel(surface.get(), 1, 1, 0x030201);
     const auto* bytes = static_cast<const Uint8*>(surface->pixels) + surface->pitch + 3;
     EXPECT_EQ(bytes[0], 1);
@@ -48,7 +46,7 @@ TEST_F(FrameServices, ThreeBytePixelsAreStoredLowestByteFirst) {
 }
 
 TEST_F(FrameServices, AnUnknownPixelSizeIsNeitherWrittenNorRead) {
-    SurfacePointer surface = surface_of_depth(32);
+    SurfaceHolder surface = surface_of_depth(32);
     graphics_manager_put_pixel(surface.get(), 0, 0, 0x11223344);
     surface->format->BytesPerPixel = 5;
     graphics_manager_put_pixel(surface.get(), 0, 0, 0x55667788);
@@ -64,7 +62,7 @@ TEST_F(FrameServices, TheWindowIs800By600AtTheDisplayDepth) {
 }
 
 TEST_F(FrameServices, CreatedSurfacesAreBlackInTheDisplayFormat) {
-    SurfacePointer surface(graphics_manager_create_surface(13, 7), SDL_FreeSurface);
+    SurfaceHolder surface(graphics_manager_create_surface(13, 7), SDL_FreeSurface);
     ASSERT_TRUE(surface);
     EXPECT_EQ(surface->w, 13);
     EXPECT_EQ(surface->h, 7);
@@ -81,7 +79,7 @@ TEST_F(FrameServices, CreatedSurfacesAreBlackInTheDisplayFormat) {
 TEST_F(FrameServices, DrawingAtANegativePositionClipsAtTheScreenEdge) {
     SDL_Surface* screen = graphics_manager_get_video_surface();
     graphics_manager_clear_screen();
-    SurfacePointer red(graphics_manager_create_surface(10, 10), SDL_FreeSurface);
+    SurfaceHolder red(graphics_manager_create_surface(10, 10), SDL_FreeSurface);
     SDL_FillRect(red.get(), nullptr, SDL_MapRGB(red->format, 255, 0, 0));
     graphics_manager_draw_surface_simple(red.get(), -5, -3);
     const uint32_t red_pixel = SDL_MapRGB(screen->format, 255, 0, 0);

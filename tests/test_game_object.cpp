@@ -16,8 +16,6 @@
 
 namespace {
 
-using SurfaceHolder = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
-
 void set_last_frame_time(uint32_t milliseconds) {
     time_manager_advance(5000);
     time_manager_advance(5000 + milliseconds);
@@ -416,23 +414,6 @@ TEST_F(World, ManagerUpdatesEveryLiveObject) {
     EXPECT_NEAR(last.y, 183.0f, 1e-4);
 }
 
-struct Colour {
-    int r, g, b;
-    bool operator==(const Colour&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Colour& colour) {
-    return out << "rgb(" << colour.r << ", " << colour.g << ", " << colour.b << ")";
-}
-
-constexpr Colour black{0, 0, 0};
-
-Colour screen_colour(int x, int y) {
-    SDL_Surface* screen = graphics_manager_get_video_surface();
-    Uint8 r, g, b;
-    SDL_GetRGB(graphics_manager_get_pixel(screen, x, y), screen->format, &r, &g, &b);
-    return {r, g, b};
-}
 
 // An 8 by 8 single-cell sprite of one colour.
 struct PlainSprite {

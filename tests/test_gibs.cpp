@@ -20,26 +20,8 @@
 
 namespace {
 
-using SurfaceHolder = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
-
-struct Colour {
-    int r, g, b;
-    bool operator==(const Colour&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Colour& colour) {
-    return out << "rgb(" << colour.r << ", " << colour.g << ", " << colour.b << ")";
-}
-
-constexpr Colour black{0, 0, 0};
 constexpr Colour green{30, 250, 30};
 constexpr Colour blood{200, 0, 0};
-
-Colour colour_at(SDL_Surface* surface, int x, int y) {
-    Uint8 r, g, b;
-    SDL_GetRGB(graphics_manager_get_pixel(surface, x, y), surface->format, &r, &g, &b);
-    return {r, g, b};
-}
 
 void set_last_frame_time(uint32_t milliseconds) {
     time_manager_advance(5000);

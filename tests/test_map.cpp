@@ -252,24 +252,6 @@ TEST(MapBoxes, CheckCollisionFindsTheFirstOverlappingBox) {
     EXPECT_EQ(map_check_collision(nullptr, &probe), nullptr);
 }
 
-using SurfaceHolder = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
-
-struct Colour {
-    int r, g, b;
-    bool operator==(const Colour&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Colour& colour) {
-    return out << "rgb(" << colour.r << ", " << colour.g << ", " << colour.b << ")";
-}
-
-Colour colour_at(SDL_Surface* surface, int x, int y) {
-    Uint8 r, g, b;
-    SDL_GetRGB(graphics_manager_get_pixel(surface, x, y), surface->format, &r, &g, &b);
-    return {r, g, b};
-}
-
-constexpr Colour black{0, 0, 0};
 constexpr Colour white{255, 255, 255};
 
 // The tests below draw on the window or on pictures in its format.

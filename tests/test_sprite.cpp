@@ -12,25 +12,6 @@
 
 namespace {
 
-using SurfaceHolder = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
-
-struct Colour {
-    int r, g, b;
-    bool operator==(const Colour&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Colour& colour) {
-    return out << "rgb(" << colour.r << ", " << colour.g << ", " << colour.b << ")";
-}
-
-constexpr Colour black{0, 0, 0};
-
-Colour screen_colour(int x, int y) {
-    SDL_Surface* screen = graphics_manager_get_video_surface();
-    Uint8 r, g, b;
-    SDL_GetRGB(graphics_manager_get_pixel(screen, x, y), screen->format, &r, &g, &b);
-    return {r, g, b};
-}
 
 void fill(SDL_Surface* surface, int x, int y, int w, int h, Colour colour) {
     SDL_Rect area = {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w),
