@@ -14,15 +14,19 @@
 namespace {
 
 // The game reads its data by names such as "gfx/one": it works from the first
-// folder holding gfx/ of the current one, the executable's own and the one it
-// was installed with.
+// folder holding gfx/ of the current one, the executable's own, the data
+// folder beside an installed executable's (a copy installed elsewhere than it
+// was built for) and the one it was installed with.
 void main_enter_data_folder() {
     namespace fs = std::filesystem;
     std::error_code error;
     if (fs::is_directory("gfx", error)) return;
     const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    for (const fs::path& folder : {error ? fs::path() : executable.parent_path(),
-                                   fs::path(SKARVO_DATA_FOLDER)}) {
+    const fs::path executable_folder = error ? fs::path() : executable.parent_path();
+    const fs::path installed_beside =
+        executable_folder.empty() ? fs::path() : executable_folder / ".." / "share" / "skarvo";
+    for (const fs::path& folder :
+         {executable_folder, installed_beside, fs::path(SKARVO_DATA_FOLDER)}) {
         if (!folder.empty() && fs::is_directory(folder / "gfx", error)) {
             fs::current_path(folder, error);
             return;
