@@ -9,15 +9,9 @@
 #include <unistd.h>
 
 #include <climits>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-
-// libX11, opened by SDL's video driver, keeps a few strings of its own
-// until the process ends; LeakSanitizer would count them against every test
-// that opens a window.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libX11.so\n"; }
 
 void test_hold_display() {
     // Looked up at run time, so the tests need no X11 headers or link flags.
