@@ -35,6 +35,7 @@ asan: deps
 	$(XVFB) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 fuzz:
+	@scripts/install-deps.sh clang libclang-rt-14-dev
 	mkdir -p $(FUZZ_BUILD)/corpus
 	clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
 		-fsanitize-ignorelist=tests/fuzz/sanitizer-ignore.txt \

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing skarvo
-# need, and only those that are missing.
+# need, and only those that are missing. Packages named as arguments are
+# wanted too (the fuzzer's compiler, for instance).
 set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
   libsdl1.2-dev libsdl-image1.2-dev libenet-dev rapidjson-dev libgtest-dev
   xvfb xauth xdotool imagemagick python3 python3-xlib
+  "$@"
 )
 
 missing=()
