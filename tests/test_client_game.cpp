@@ -6,10 +6,12 @@
 #include "graphics.h"
 #include "network.h"
 #include "server.h"
+#include "time.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -313,6 +315,36 @@ TEST_F(JoinedGame, TheOwnJoinLoadsTheServersMapAndClosesTheConsole) {
     EXPECT_FLOAT_EQ(other->angle, 90);
     // The living local player reports itself every frame.
     EXPECT_TRUE(frames_until([&] { return remote.count_of(R"("type":3,"id":7,)") >= 3; }));
+}
+
+TEST_F(JoinedGame, TheLocalPlayersUpdateCarriesWhereItStartedTheFrame) {
+    join_world();
+    frames(5);
+    GameObject* player = client_get_player();
+    // Open floor, away from walls and from player 8.
+    player->x = 200;
+    player->y = 100;
+    player->angle = 0;
+    player->move_forward = 1;
+    player->speed = 1.8f;
+    const float start_x = player->x;
+    remote.received.clear();
+    time_manager_advance(time_manager_get_current_time());
+    time_manager_advance(time_manager_get_current_time() + 20);
+    game_object_update(player);
+    EXPECT_FLOAT_EQ(player->x, start_x + 3.6f);
+    // The first update of a moving player; any still on its way from the
+    // frames before is of a player at rest.
+    auto moving = remote.received.end();
+    ASSERT_TRUE(frames_until([&] {
+        moving = std::find_if(remote.received.begin(), remote.received.end(), [](const std::string& text) {
+            return text.find(R"("speed":1.800000)") != std::string::npos;
+        });
+        return moving != remote.received.end();
+    }, 50));
+    EXPECT_EQ(*moving,
+              format(R"({"type":3,"id":7,"x":%f,"y":100.000000,"angle":0.000000,"speed":1.800000,"health":100,"move_forward":1,"move_backward":0,"strafe_left":0,"strafe_right":0})",
+                     start_x));
 }
 
 TEST_F(JoinedGame, ADeadPlayerStaysStillAsksToRespawnAndLivesAgainByUpdate) {
