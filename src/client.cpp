@@ -142,17 +142,23 @@ void client_frame() {
         player_respawn();
         player_shoot();
     }
-    graphics_manager_clear_screen();
     if (map) {
         client_update_gibs();
         game_object_manager_update();
+    }
+    client_draw_frame();
+    graphics_manager_update();
+}
+
+void client_draw_frame() {
+    graphics_manager_clear_screen();
+    if (map) {
         map_draw(map, player);
         client_draw_gibs();
         game_object_manager_draw();
     }
     console_draw();
     client_draw_cursor();
-    graphics_manager_update();
 }
 
 void client_quit() {
