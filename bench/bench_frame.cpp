@@ -111,17 +111,16 @@ void draw_and_flip() {
 // rounds of their own: the X server reads the whole frame at each one, which
 // would weigh on the drawing measured after it.
 Figures measure_frame() {
-    const size_t frame_bytes = size_t{800} * 600 *
-                               graphics_manager_get_video_surface()->format->BytesPerPixel;
+    const size_t frame_bytes =
+        size_t{800} * 600 * graphics_manager_get_video_surface()->format->BytesPerPixel;
     std::vector<unsigned char> source(frame_bytes, 0x5a);
     std::vector<unsigned char> destination(frame_bytes, 0);
     Figures best;
-    auto measure_floor = [&] {
-        best.floor = std::min(best.floor, time_batch([&] {
-            memcpy(destination.data(), source.data(), frame_bytes);
-            keep(destination.data());
-        }));
+    auto copy_frame = [&] {
+        memcpy(destination.data(), source.data(), frame_bytes);
+        keep(destination.data());
     };
+    auto measure_floor = [&] { best.floor = std::min(best.floor, time_batch(copy_frame)); };
     for (int round = 0; round < rounds; round++) {
         measure_floor();
         console_deactivate();
@@ -162,10 +161,11 @@ void measure_idle_loop(double floor_nanoseconds) {
     const double cpu = process_cpu_seconds() - cpu_start;
     client_quit();
     const double frame_nanoseconds = elapsed * 1e9 / static_cast<double>(frames);
-    printf("idle loop (no map, no connection): %.0f frames per second, %.2f x floor a frame, "
-           "this process %.0f%% of a core\n",
-           static_cast<double>(frames) / elapsed, frame_nanoseconds / floor_nanoseconds,
-           100.0 * cpu / elapsed);
+    printf(
+        "idle loop (no map, no connection): %.0f frames per second, %.2f x floor a frame, "
+        "this process %.0f%% of a core\n",
+        static_cast<double>(frames) / elapsed, frame_nanoseconds / floor_nanoseconds,
+        100.0 * cpu / elapsed);
 }
 
 }  // namespace
@@ -185,10 +185,10 @@ int main() {
     client_quit();
 
     printf("floor (memcpy of one 800x600 frame): %.1f us\n", figures.floor / 1000.0);
-    printf("frame, console hidden: %.2f x floor (at most %.1f)\n",
-           figures.hidden / figures.floor, largest_hidden_ratio);
-    printf("frame, console shown:  %.2f x floor (at most %.1f)\n",
-           figures.shown / figures.floor, largest_shown_ratio);
+    printf("frame, console hidden: %.2f x floor (at most %.1f)\n", figures.hidden / figures.floor,
+           largest_hidden_ratio);
+    printf("frame, console shown:  %.2f x floor (at most %.1f)\n", figures.shown / figures.floor,
+           largest_shown_ratio);
     printf("flip:                  %.2f x floor\n", figures.flip / figures.floor);
     // After the X server has read a frame at the flip, the next frame's
     // writes find it out of this core's cache: in the loop a frame costs more

@@ -27,8 +27,8 @@ uint8_t* pixel_address(SDL_Surface* surface, int x, int y) {
 bool is_plain_copy(const SDL_Surface* source, const SDL_Surface* destination) {
     const SDL_PixelFormat* from = source->format;
     const SDL_PixelFormat* to = destination->format;
-    const bool blends = (source->flags & SDL_SRCALPHA) &&
-                        (from->alpha != SDL_ALPHA_OPAQUE || from->Amask != 0);
+    const bool blends =
+        (source->flags & SDL_SRCALPHA) && (from->alpha != SDL_ALPHA_OPAQUE || from->Amask != 0);
     return source != destination && !source->locked && !destination->locked &&
            !(source->flags & SDL_SRCCOLORKEY) && !blends && from->BytesPerPixel >= 2 &&
            from->BitsPerPixel == to->BitsPerPixel && from->BytesPerPixel == to->BytesPerPixel &&

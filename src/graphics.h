@@ -40,9 +40,10 @@ SDL_Surface* graphics_manager_load_surface(const char* filename);
 SDL_Surface* graphics_manager_load_surface_as_stored(const char* filename);
 
 // Whether graphics_manager_load_surface converts (1, the starting state, and
-// again after graphics_manager_quit) or gives images as stored (0). The
-// picture on screen is the same either way but for the rounding of partly
-// transparent pixels; only the cost of drawing differs.
+// again after graphics_manager_quit) or gives images as stored (0), so that
+// tests can draw a frame both ways. The screen shows the same either way but
+// for a step of rounding where an image with an alpha channel is blended;
+// only the cost of drawing differs.
 void graphics_manager_set_load_conversion(int convert);
 
 // SDL_UpperBlit with the same arguments, clipping and result; a blit between

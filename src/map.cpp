@@ -148,9 +148,14 @@ void map_draw(Map* map, GameObject* reference) {
 }
 
 int map_fills_screen(Map* map, GameObject* reference) {
+    const SDL_Surface* picture = map->surface;
+    // A picture with transparent parts shows what lies under them.
+    const bool opaque = !(picture->flags & SDL_SRCCOLORKEY) && picture->format->Amask == 0 &&
+                        (!(picture->flags & SDL_SRCALPHA) ||
+                         picture->format->alpha == SDL_ALPHA_OPAQUE);
     const SDL_Rect view = map_view(reference);
-    return view.x >= 0 && view.y >= 0 && view.x + view.w <= map->surface->w &&
-           view.y + view.h <= map->surface->h;
+    return opaque && view.x >= 0 && view.y >= 0 && view.x + view.w <= picture->w &&
+           view.y + view.h <= picture->h;
 }
 
 SDL_Rect* map_get_box_at(Map* map, int x, int y) {

@@ -123,9 +123,9 @@ TEST_F(Conversion, DrawnImagesComeInTheDisplayFormat) {
     const struct {
         const char* file;
         bool alpha;
-    } cases[] = {{"gfx/one.bmp", false},      {"gfx/tessel-font.bmp", false},
-                 {"gfx/player.png", true},    {"gfx/gib1.png", true},
-                 {"gfx/cursor.png", true},    {"gfx/cursor_shooting.png", true}};
+    } cases[] = {{"gfx/one.bmp", false},   {"gfx/tessel-font.bmp", false},
+                 {"gfx/player.png", true}, {"gfx/gib1.png", true},
+                 {"gfx/cursor.png", true}, {"gfx/cursor_shooting.png", true}};
     for (const auto& c : cases) {
         SurfaceHolder image(graphics_manager_load_surface(c.file), SDL_FreeSurface);
         ASSERT_TRUE(image) << c.file;
@@ -167,8 +167,8 @@ TEST_F(Conversion, ImagesComeAsStoredOtherwise) {
 // converted image's opaque pixels show exactly the file's colours.
 TEST_F(Conversion, EachImageDrawsTheSameConverted) {
     ASSERT_TRUE(graphics_manager_setup()) << SDL_GetError();
-    const char* files[] = {"gfx/one.bmp",    "gfx/tessel-font.bmp", "gfx/player.png",
-                           "gfx/gib1.png",   "gfx/cursor.png",      "gfx/cursor_shooting.png"};
+    const char* files[] = {"gfx/one.bmp",  "gfx/tessel-font.bmp", "gfx/player.png",
+                           "gfx/gib1.png", "gfx/cursor.png",      "gfx/cursor_shooting.png"};
     for (const char* file : files) {
         SurfaceHolder stored(graphics_manager_load_surface_as_stored(file), SDL_FreeSurface);
         SurfaceHolder converted(graphics_manager_load_surface(file), SDL_FreeSurface);
@@ -181,9 +181,9 @@ TEST_F(Conversion, EachImageDrawsTheSameConverted) {
             ASSERT_TRUE(target) << file;
             for (int y = 0; y < target->h; y++)
                 for (int x = 0; x < target->w; x++)
-                    graphics_manager_put_pixel(target.get(), x, y,
-                                               SDL_MapRGB(target->format, x * 5 & 255,
-                                                          y * 11 & 255, (x + y) * 3 & 255));
+                    graphics_manager_put_pixel(
+                        target.get(), x, y,
+                        SDL_MapRGB(target->format, x * 5 & 255, y * 11 & 255, (x + y) * 3 & 255));
             graphics_manager_blit(sources[i], nullptr, target.get(), nullptr);
             drawn[i] = read_picture(target.get());
         }
@@ -332,19 +332,32 @@ TEST_F(Conversion, EveryPixelIsDrawnWhereverThePlayerStands) {
         {1200, 901, true, false},
     };
     for (const auto& c : cases) {
-        const std::string name = "player at (" + std::to_string(c.x) + ", " +
-                                 std::to_string(c.y) + ")" +
-                                 (c.console_shown ? ", console shown" : "");
+        const std::string name = "player at (" + std::to_string(c.x) + ", " + std::to_string(c.y) +
+                                 ")" + (c.console_shown ? ", console shown" : "");
         client_get_player()->x = c.x;
         client_get_player()->y = c.y;
-        EXPECT_EQ(map_fills_screen(client_get_map(), client_get_player()), c.fills ? 1 : 0)
-            << name;
+        EXPECT_EQ(map_fills_screen(client_get_map(), client_get_player()), c.fills ? 1 : 0) << name;
         SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
         const Picture on_black = draw_scene(c.console_shown);
         SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 255, 255, 255));
         const Picture on_white = draw_scene(c.console_shown);
         EXPECT_EQ(differences(on_black, on_white, exact), "") << name;
     }
+}
+
+// Where the picture has transparent parts, what lies under them shows: the
+// black must be drawn first.
+TEST_F(Conversion, APictureWithTransparentPartsNeverFillsTheScreen) {
+    ASSERT_NO_FATAL_FAILURE(set_up_scene());
+    Map* map = client_get_map();
+    ASSERT_EQ(map_fills_screen(map, client_get_player()), 1);
+    SDL_SetColorKey(map->surface, SDL_SRCCOLORKEY, graphics_manager_get_pixel(map->surface, 0, 0));
+    EXPECT_EQ(map_fills_screen(map, client_get_player()), 0) << "colour key";
+    SDL_SetColorKey(map->surface, 0, 0);
+    SDL_SetAlpha(map->surface, SDL_SRCALPHA, 128);
+    EXPECT_EQ(map_fills_screen(map, client_get_player()), 0) << "surface alpha";
+    SDL_SetAlpha(map->surface, SDL_SRCALPHA, SDL_ALPHA_OPAQUE);
+    EXPECT_EQ(map_fills_screen(map, client_get_player()), 1) << "opaque surface alpha";
 }
 
 // Blood and a gib stamped into the map picture, as stored and converted,
