@@ -14,6 +14,7 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -142,17 +143,32 @@ void client_frame() {
         player_respawn();
         player_shoot();
     }
-    graphics_manager_clear_screen();
     if (map) {
         client_update_gibs();
         game_object_manager_update();
+    }
+    client_draw_frame();
+    graphics_manager_update();
+}
+
+void client_draw_frame() {
+    // Only what the console leaves visible is worth drawing of the world: the
+    // rows below it when it is shown.
+    SDL_Surface* screen = graphics_manager_get_video_surface();
+    const int covered_rows = console_get_covered_rows();
+    SDL_Rect below_console = {0, static_cast<Sint16>(covered_rows), static_cast<Uint16>(screen->w),
+                              static_cast<Uint16>(std::max(screen->h - covered_rows, 0))};
+    SDL_SetClipRect(screen, &below_console);
+    // A map that fills the screen paints over every pixel the black would.
+    if (!map || !map_fills_screen(map, player)) graphics_manager_clear_screen();
+    if (map) {
         map_draw(map, player);
         client_draw_gibs();
         game_object_manager_draw();
     }
+    SDL_SetClipRect(screen, nullptr);
     console_draw();
     client_draw_cursor();
-    graphics_manager_update();
 }
 
 void client_quit() {

@@ -12,6 +12,11 @@ int client_setup();
 void client_run();
 // One frame: clock, network, input, shooting, world, console, cursor, flip.
 void client_frame();
+// The drawing part of a frame, without the flip: black, then (with a map) the
+// map around the player, the gibs and the managed objects, then the console
+// and the cursor. What would be hidden at once is not drawn: the black under
+// a map that fills the screen, the world under the shown console.
+void client_draw_frame();
 // Shuts the client's side down; harmless on state never set up.
 void client_quit();
 

@@ -250,6 +250,8 @@ void console_draw() {
     graphics_manager_draw_surface_simple(input_surface, 0, height - line_spacing);
 }
 
+int console_get_covered_rows() { return active && root_surface ? root_surface->h : 0; }
+
 SDL_Surface* console_get_line(int age) {
     if (!lines || age < 0) return nullptr;
     ListNode* node = lines->first;

@@ -29,6 +29,9 @@ void console_print(const char* text);
 
 // Draws the console over the game while it is active.
 void console_draw();
+// The number of screen rows, from the top, that the console's opaque picture
+// of lines hides; 0 while it is not shown.
+int console_get_covered_rows();
 
 // The printed line age places older than the newest (0: the newest) as
 // rendered, still owned by the console; null past the oldest kept line.

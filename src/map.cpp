@@ -76,6 +76,20 @@ bool map_scan_walls(Map* map, SDL_Surface* description) {
     return true;
 }
 
+// The part of the picture that the screen shows, centred on the reference.
+SDL_Rect map_view(GameObject* reference) {
+    const int screen_width = graphics_manager_get_screen_width();
+    const int screen_height = graphics_manager_get_screen_height();
+    Sint16 camera_x = 0;
+    Sint16 camera_y = 0;
+    if (reference) {
+        camera_x = static_cast<Sint16>(sprite_truncate(reference->x - screen_width / 2));
+        camera_y = static_cast<Sint16>(sprite_truncate(reference->y - screen_height / 2));
+    }
+    return {camera_x, camera_y, static_cast<Uint16>(screen_width),
+            static_cast<Uint16>(screen_height)};
+}
+
 }  // namespace
 
 Map* map_load(const char* name) {
@@ -96,7 +110,9 @@ Map* map_load(const char* name) {
         map_unload(map);
         return nullptr;
     }
-    SurfaceHolder description(graphics_manager_load_surface(description_file.c_str()),
+    // Read as stored: on a display of fewer bits per channel, shades near
+    // white would become white.
+    SurfaceHolder description(graphics_manager_load_surface_as_stored(description_file.c_str()),
                               SDL_FreeSurface);
     if (!description) return map;
     if (description->w > largest_description_side || description->h > largest_description_side) {
@@ -125,19 +141,21 @@ void map_unload(Map* map) {
 }
 
 void map_draw(Map* map, GameObject* reference) {
-    const int screen_width = graphics_manager_get_screen_width();
-    const int screen_height = graphics_manager_get_screen_height();
-    Sint16 camera_x = 0;
-    Sint16 camera_y = 0;
-    if (reference) {
-        camera_x = static_cast<Sint16>(sprite_truncate(reference->x - screen_width / 2));
-        camera_y = static_cast<Sint16>(sprite_truncate(reference->y - screen_height / 2));
-    }
     // Where the view begins left of or above the picture, the blit moves the
     // destination by as much, which keeps the picture under the objects.
-    SDL_Rect source = {camera_x, camera_y, static_cast<Uint16>(screen_width),
-                       static_cast<Uint16>(screen_height)};
-    SDL_UpperBlit(map->surface, &source, graphics_manager_get_video_surface(), nullptr);
+    SDL_Rect source = map_view(reference);
+    graphics_manager_blit(map->surface, &source, graphics_manager_get_video_surface(), nullptr);
+}
+
+int map_fills_screen(Map* map, GameObject* reference) {
+    const SDL_Surface* picture = map->surface;
+    // A picture with transparent parts shows what lies under them.
+    const bool opaque = !(picture->flags & SDL_SRCCOLORKEY) && picture->format->Amask == 0 &&
+                        (!(picture->flags & SDL_SRCALPHA) ||
+                         picture->format->alpha == SDL_ALPHA_OPAQUE);
+    const SDL_Rect view = map_view(reference);
+    return opaque && view.x >= 0 && view.y >= 0 && view.x + view.w <= picture->w &&
+           view.y + view.h <= picture->h;
 }
 
 SDL_Rect* map_get_box_at(Map* map, int x, int y) {

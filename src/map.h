@@ -14,6 +14,9 @@ void map_unload(Map* map);
 // Draws the picture around the reference object (the top-left corner when
 // there is none).
 void map_draw(Map* map, GameObject* reference);
+// 1 when map_draw around the reference covers the whole screen with opaque
+// picture, so that nothing drawn before it stays visible.
+int map_fills_screen(Map* map, GameObject* reference);
 
 // The first box whose left edge is x and whose rows include y, or null.
 SDL_Rect* map_get_box_at(Map* map, int x, int y);
