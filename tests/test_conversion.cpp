@@ -26,18 +26,12 @@
 
 namespace {
 
-using SurfaceHolder = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
-
-struct Rgb {
-    int r, g, b;
-};
-
 // A screen or picture read out as colours, whatever its pixel format.
 struct Picture {
     int width = 0;
     int height = 0;
-    std::vector<Rgb> pixels;
-    const Rgb& at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    std::vector<Colour> pixels;
+    const Colour& at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
 Picture read_picture(SDL_Surface* surface) {
@@ -53,8 +47,8 @@ Picture read_picture(SDL_Surface* surface) {
     return picture;
 }
 
-std::string describe(int x, int y, const Rgb& expected, const Rgb& actual) {
-    auto text = [](const Rgb& c) {
+std::string describe(int x, int y, const Colour& expected, const Colour& actual) {
+    auto text = [](const Colour& c) {
         return "rgb(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " +
                std::to_string(c.b) + ")";
     };
@@ -71,8 +65,8 @@ std::string differences(const Picture& expected, const Picture& actual,
     int count = 0;
     for (int y = 0; y < expected.height; y++)
         for (int x = 0; x < expected.width; x++) {
-            const Rgb& want = expected.at(x, y);
-            const Rgb& got = actual.at(x, y);
+            const Colour& want = expected.at(x, y);
+            const Colour& got = actual.at(x, y);
             const int allowed = tolerance(x, y);
             if (std::abs(want.r - got.r) <= allowed && std::abs(want.g - got.g) <= allowed &&
                 std::abs(want.b - got.b) <= allowed)
@@ -87,7 +81,7 @@ int exact(int, int) { return 0; }
 // An image file as stored, read out as colours and alpha.
 struct StoredImage {
     int width = 0;
-    std::vector<Rgb> colours;
+    std::vector<Colour> colours;
     std::vector<Uint8> alpha;
 };
 
@@ -406,13 +400,13 @@ TEST_F(Conversion, StampsLandWithTheirColours) {
     int blood = 0, gib_pixels = 0;
     for (int y = 0; y < 90; y++)
         for (int x = 0; x < 120; x++) {
-            const Rgb& c = pictures[1].at(x, y);
+            const Colour& c = pictures[1].at(x, y);
             if (c.r == 200 && c.g == 0 && c.b == 0) blood++;
             if (x < 45 && (c.r != 90 || c.g != 120 || c.b != 150)) gib_pixels++;
             // Without a player the map lies at the screen's top-left corner.
             for (int convert = 0; convert < 2; convert++) {
-                const Rgb& stamped = pictures[convert].at(x, y);
-                const Rgb& shown = screens[convert].at(x, y);
+                const Colour& stamped = pictures[convert].at(x, y);
+                const Colour& shown = screens[convert].at(x, y);
                 ASSERT_TRUE(shown.r == stamped.r && shown.g == stamped.g && shown.b == stamped.b)
                     << describe(x, y, stamped, shown) << (convert ? " converted" : " as stored");
             }

@@ -93,8 +93,8 @@ TEST_F(FrameServices, DrawingAtANegativePositionClipsAtTheScreenEdge) {
 
 // A surface in the display's format whose every pixel differs from its
 // neighbours, so that a copy from a wrong place shows.
-SurfacePointer patterned_surface(int width, int height, int seed) {
-    SurfacePointer surface(graphics_manager_create_surface(width, height), SDL_FreeSurface);
+SurfaceHolder patterned_surface(int width, int height, int seed) {
+    SurfaceHolder surface(graphics_manager_create_surface(width, height), SDL_FreeSurface);
     if (!surface) return surface;
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++)
@@ -158,7 +158,7 @@ TEST_F(FrameServices, BlitMatchesSdlsBlit) {
         {"other format", Source::stored_24_bits, true, {}, {12, -2, 0, 0}, whole},
     };
     for (const auto& c : cases) {
-        SurfacePointer source = patterned_surface(30, 20, 1);
+        SurfaceHolder source = patterned_surface(30, 20, 1);
         ASSERT_TRUE(source) << c.name;
         if (c.source == Source::keyed)
             SDL_SetColorKey(source.get(), SDL_SRCCOLORKEY,
@@ -168,8 +168,8 @@ TEST_F(FrameServices, BlitMatchesSdlsBlit) {
             source.reset(SDL_ConvertSurface(source.get(),
                                             surface_of_depth(24)->format, SDL_SWSURFACE));
         ASSERT_TRUE(source) << c.name;
-        SurfacePointer by_sdl = patterned_surface(64, 48, 90);
-        SurfacePointer by_us = patterned_surface(64, 48, 90);
+        SurfaceHolder by_sdl = patterned_surface(64, 48, 90);
+        SurfaceHolder by_us = patterned_surface(64, 48, 90);
         ASSERT_TRUE(by_sdl && by_us) << c.name;
         SDL_Rect clip = c.clip;
         SDL_SetClipRect(by_sdl.get(), &clip);
@@ -187,9 +187,9 @@ TEST_F(FrameServices, BlitMatchesSdlsBlit) {
 }
 
 TEST_F(FrameServices, BlitWithoutDestinationRectangleStartsAtTheCorner) {
-    SurfacePointer source = patterned_surface(30, 20, 1);
-    SurfacePointer by_sdl = patterned_surface(64, 48, 90);
-    SurfacePointer by_us = patterned_surface(64, 48, 90);
+    SurfaceHolder source = patterned_surface(30, 20, 1);
+    SurfaceHolder by_sdl = patterned_surface(64, 48, 90);
+    SurfaceHolder by_us = patterned_surface(64, 48, 90);
     SDL_Rect sdl_source = {-2, 4, 20, 30}, our_source = sdl_source;
     EXPECT_EQ(graphics_manager_blit(source.get(), &our_source, by_us.get(), nullptr),
               SDL_UpperBlit(source.get(), &sdl_source, by_sdl.get(), nullptr));
@@ -205,7 +205,7 @@ TEST_F(FrameServices, ClearingBlackensTheClipRectangle) {
     const Case cases[] = {{{0, 0, 800, 600}}, {{10, 588, 790, 12}}, {{799, 0, 1, 600}},
                           {{100, 100, 0, 0}}};
     for (const auto& c : cases) {
-        SurfacePointer expected = patterned_surface(800, 600, 3);
+        SurfaceHolder expected = patterned_surface(800, 600, 3);
         ASSERT_TRUE(expected);
         SDL_SetClipRect(screen, nullptr);
         SDL_BlitSurface(expected.get(), nullptr, screen, nullptr);
