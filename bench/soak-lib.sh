@@ -25,11 +25,15 @@ soak_private_world() {
   fi
 }
 
-# Prefixes every line read with the wall-clock time in seconds.
+# Prefixes every line read with the wall-clock time in seconds. Quick enough
+# that the game never waits on a full pipe.
 soak_timestamp() {
-  while IFS= read -r line; do
-    printf '%s %s\n' "$EPOCHREALTIME" "$line"
-  done
+  /usr/bin/python3 -c '
+import sys, time
+for line in sys.stdin.buffer:
+    sys.stdout.buffer.write(b"%.6f " % time.time() + line)
+    sys.stdout.buffer.flush()
+'
 }
 
 # soak_start_game LOG COMMAND...: starts a copy of the game in the background,

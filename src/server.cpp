@@ -168,13 +168,23 @@ void server_setup() {
     snprintf(started_map_name, sizeof started_map_name, "%s", map ? map->name : "");
     ENetAddress address = {ENET_HOST_ANY, server_port};
     host = enet_host_create(&address, max_players, 0, 0, 0);
-    if (host) host->maximumPacketSize = max_packet_size;
+    if (!host) return;
+    host->maximumPacketSize = max_packet_size;
+    // Every update goes to every other player: flushed per send, 31 players
+    // would ask for a datagram per relay, some 56,000 a second, and each
+    // flush walks every peer. The update flushes once instead.
+    network_hold_flushes(host);
 }
 
 void server_update() {
     if (!host) return;
     ENetEvent event;
-    while (enet_host_service(host, &event, 1) > 0) {
+    // Only the first call waits and reads the socket; the later ones collect
+    // what it received. With players sending every frame, a gap of 1 ms in
+    // their traffic may never come, and the frame would wait for it.
+    // Whatever arrives meanwhile is handled, in order, next frame.
+    for (int result = enet_host_service(host, &event, 1); result > 0;
+         result = enet_host_check_events(host, &event)) {
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT: server_handle_connect(&event); break;
         case ENET_EVENT_TYPE_DISCONNECT: server_handle_disconnect(&event); break;
@@ -182,6 +192,8 @@ void server_update() {
         default: break;
         }
     }
+    // Everything said in this update leaves now, in the order it was said.
+    enet_host_flush(host);
 }
 
 void server_quit() {
@@ -189,7 +201,10 @@ void server_quit() {
     clients = nullptr;
     list_free(objects);
     objects = nullptr;
-    if (host) enet_host_destroy(host);
+    if (host) {
+        network_hold_flushes(nullptr);
+        enet_host_destroy(host);
+    }
     host = nullptr;
 }
 

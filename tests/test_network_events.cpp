@@ -15,8 +15,11 @@
 
 namespace {
 
+// A call that hands out the host's events: a service call, which may wait
+// and reads the network, or a check, which collects events already received.
 struct ServiceCall {
     ENetHost* host;
+    bool checks_only;
     enet_uint32 timeout;
     int result;
 };
@@ -26,14 +29,23 @@ bool initialize_fails = false;
 
 }  // namespace
 
-// The test program stands in for two ENet functions, passing on to the real
-// ones: every service call is recorded (the host before ENet sees it), and
-// the start of ENet can be made to fail.
+// The test program stands in for three ENet functions, passing on to the
+// real ones: every service call and every check is recorded (the host before
+// ENet sees it), and the start of ENet can be made to fail.
 extern "C" int enet_host_service(ENetHost* host, ENetEvent* event, enet_uint32 timeout) {
     using Service = int (*)(ENetHost*, ENetEvent*, enet_uint32);
     static const auto real = reinterpret_cast<Service>(dlsym(RTLD_NEXT, "enet_host_service"));
-    service_calls.push_back({host, timeout, 0});
+    service_calls.push_back({host, false, timeout, 0});
     const int result = real(host, event, timeout);
+    service_calls.back().result = result;
+    return result;
+}
+
+extern "C" int enet_host_check_events(ENetHost* host, ENetEvent* event) {
+    using Check = int (*)(ENetHost*, ENetEvent*);
+    static const auto real = reinterpret_cast<Check>(dlsym(RTLD_NEXT, "enet_host_check_events"));
+    service_calls.push_back({host, true, 0, 0});
+    const int result = real(host, event);
     service_calls.back().result = result;
     return result;
 }
@@ -144,11 +156,14 @@ protected:
         }));
     }
 
+    // One service call that may wait 10 ms, then checks only.
     void expect_service_calls(size_t count, ENetHost* host) {
         ASSERT_EQ(service_calls.size(), count);
-        for (const auto& call : service_calls) {
-            EXPECT_EQ(call.host, host);
-            EXPECT_EQ(call.timeout, 10u);
+        for (size_t i = 0; i < count; i++) {
+            const ServiceCall& call = service_calls[i];
+            EXPECT_EQ(call.host, host) << "call " << i;
+            EXPECT_EQ(call.checks_only, i > 0) << "call " << i;
+            EXPECT_EQ(call.timeout, i == 0 ? 10u : 0u) << "call " << i;
         }
     }
 
@@ -179,7 +194,8 @@ TEST_F(EventManager, PendingEventsReachEveryCallbackInOrderWithinOneUpdate) {
         "first receive one", "second receive one", "third receive one", "destroyed one",
         "first receive two", "second receive two", "third receive two", "destroyed two",
     });
-    // One call per event and a last one that finds nothing.
+    // One call per event and a last one that finds nothing; the first read
+    // all three from the network.
     expect_service_calls(4, client_get_host());
     EXPECT_EQ(service_calls.back().result, 0);
 }
@@ -236,11 +252,48 @@ TEST_F(EventManager, WithAHostAndNoTrafficOneServiceCallWaits10Milliseconds) {
 
     network_event_manager_update();
 
-    ASSERT_EQ(service_calls.size(), 1u);
-    EXPECT_EQ(service_calls[0].host, client_get_host());
-    EXPECT_EQ(service_calls[0].timeout, 10u);
+    expect_service_calls(1, client_get_host());
     EXPECT_EQ(service_calls[0].result, 0);
     expect_lines({});
+}
+
+// A server that answers every text at once with the next, as a busy one
+// keeps sending: new packets reach the client's socket while its update is
+// still handing out events.
+ENetHost* feeding_server = nullptr;
+ENetPeer* feeding_peer = nullptr;
+std::vector<std::string> feed;
+
+void feeding(ENetEvent* event) {
+    if (event->type != ENET_EVENT_TYPE_RECEIVE || feed.empty()) return;
+    const std::string text = feed.front();
+    feed.erase(feed.begin());
+    enet_peer_send(feeding_peer, 1,
+                   enet_packet_create(text.c_str(), text.size(), ENET_PACKET_FLAG_RELIABLE));
+    enet_host_flush(feeding_server);
+}
+
+TEST_F(EventManager, WhatArrivesDuringAnUpdateWaitsInOrderForTheNextOne) {
+    connect_client();
+    network_event_manager_register_callback(first);
+    network_event_manager_register_callback(feeding);
+    feeding_server = server;
+    feeding_peer = server_peers[0];
+    feed = {"two", "three"};
+    queue_on_client({"one"});
+
+    for (const char* text : {"one", "two", "three"}) {
+        service_calls.clear();
+        network_event_manager_update();
+        const std::string name = text;
+        expect_lines({"first receive " + name, "destroyed " + name});
+        // The event that was there, and a check that finds the next packet
+        // is not yet received: the update does not go back to the network.
+        expect_service_calls(2, client_get_host());
+    }
+    EXPECT_TRUE(feed.empty());
+    feeding_server = nullptr;
+    feeding_peer = nullptr;
 }
 
 TEST_F(EventManager, QuitFreesTheCallbacksAndSetUpStartsAfresh) {

@@ -6,14 +6,48 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace {
+
+// Flushes per host, counted on their way to ENet.
+std::map<const ENetHost*, int> flushes;
+
+// While a feeder is set, every packet another host sends makes the feeder
+// send one of these texts to the server at once, as a player who keeps
+// sending would: the texts arrive while the server is still at work.
+ENetPeer* feeder = nullptr;
+std::vector<std::string> feed;
+
+}  // namespace
+
+extern "C" void enet_host_flush(ENetHost* host) {
+    static const auto real = reinterpret_cast<void (*)(ENetHost*)>(dlsym(RTLD_NEXT, "enet_host_flush"));
+    flushes[host]++;
+    real(host);
+}
+
+extern "C" int enet_peer_send(ENetPeer* peer, enet_uint8 channel, ENetPacket* packet) {
+    using Send = int (*)(ENetPeer*, enet_uint8, ENetPacket*);
+    static const auto real = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "enet_peer_send"));
+    const int result = real(peer, channel, packet);
+    if (feeder && peer->host != feeder->host && !feed.empty()) {
+        const std::string text = feed.front();
+        feed.erase(feed.begin());
+        real(feeder, 1, enet_packet_create(text.c_str(), text.size() + 1, ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(feeder->host);
+    }
+    return result;
+}
 
 namespace {
 
@@ -134,10 +168,35 @@ protected:
         enet_host_flush(player->host);
     }
 
+    static std::string sent_update_text(int id, float x, float y, float angle) {
+        return format(R"({"type":3,"id":%d,"x":%f,"y":%f,"angle":%f,"speed":1.800000,"health":77,"move_forward":1,"move_backward":0,"strafe_left":0,"strafe_right":0})",
+                      id, x, y, angle);
+    }
+
     void send_update(Player* player, int id, float x, float y, float angle) {
-        send(player,
-             format(R"({"type":3,"id":%d,"x":%f,"y":%f,"angle":%f,"speed":1.800000,"health":77,"move_forward":1,"move_backward":0,"strafe_left":0,"strafe_right":0})",
-                    id, x, y, angle));
+        send(player, sent_update_text(id, x, y, angle));
+    }
+
+    // What has reached the player's host, without a word from the server.
+    static void receive_without_server(Player* player) {
+        ENetEvent event;
+        for (int round = 0; round < 100; round++) {
+            while (enet_host_service(player->host, &event, 0) > 0) {
+                if (event.type != ENET_EVENT_TYPE_RECEIVE) continue;
+                player->received.emplace_back(reinterpret_cast<const char*>(event.packet->data));
+                enet_packet_destroy(event.packet);
+            }
+        }
+    }
+
+    int server_flushes() const {
+        int count = 0;
+        for (const auto& [host, flushed] : flushes) {
+            bool of_a_player = false;
+            for (const auto& player : players) of_a_player |= player->host == host;
+            if (!of_a_player) count += flushed;
+        }
+        return count;
     }
 
     std::vector<std::unique_ptr<Player>> players;
@@ -336,6 +395,54 @@ TEST_F(ServerTest, ThirtyThreeConnectionsAtOnceLeaveTheThirtyThirdOut) {
     int reached = 0;
     for (size_t i = 0; i < players.size(); i++) reached += players[i]->received.size() > before[i];
     EXPECT_EQ(reached, 31);
+}
+
+// Players who keep sending never leave the server a quiet millisecond: one
+// update handles what had arrived when it began, and the rest waits, in
+// order, for the next.
+TEST_F(ServerTest, AnUpdateHandlesWhatHadArrivedAndLeavesTheRestForTheNext) {
+    Player* sender = join();
+    Player* watcher = join();
+    ASSERT_TRUE(pump_until([&] { return sender->received.size() >= 2 && watcher->received.size() >= 2; }));
+    settle();
+    const size_t before = watcher->received.size();
+    feeder = sender->peer;
+    for (int angle = 1; angle <= 4; angle++) feed.push_back(sent_update_text(sender->id, 300, 300, angle));
+    send_update(sender, sender->id, 300, 300, 0);
+
+    for (int angle = 0; angle <= 4; angle++) {
+        server_update();
+        receive_without_server(watcher);
+        ASSERT_EQ(watcher->received.size(), before + angle + 1) << "after update " << angle;
+        EXPECT_EQ(watcher->received.back(), update_text(sender->id, 300, 300, angle, 1.8f, 0));
+    }
+    feeder = nullptr;
+    EXPECT_TRUE(feed.empty());
+}
+
+// The server sends to every other player per message it handles; all it
+// says in one update leaves in one flush before the update returns.
+TEST_F(ServerTest, WhatAnUpdateSaysLeavesInOrderWithinItInOneFlush) {
+    std::vector<Player*> joined;
+    for (int i = 0; i < 4; i++) joined.push_back(join());
+    ASSERT_TRUE(pump_until([&] { return joined[0]->received.size() >= 4; }));
+    settle();
+    std::vector<size_t> before;
+    for (Player* player : joined) before.push_back(player->received.size());
+    for (int angle = 1; angle <= 3; angle++) send_update(joined[0], joined[0]->id, 400, 400, angle);
+    flushes.clear();
+
+    server_update();
+
+    EXPECT_EQ(server_flushes(), 1);
+    const Texts relays = {update_text(joined[0]->id, 400, 400, 1, 1.8f, 0),
+                          update_text(joined[0]->id, 400, 400, 2, 1.8f, 0),
+                          update_text(joined[0]->id, 400, 400, 3, 1.8f, 0)};
+    for (size_t i = 0; i < joined.size(); i++) {
+        receive_without_server(joined[i]);
+        const Texts arrived(joined[i]->received.begin() + static_cast<long>(before[i]), joined[i]->received.end());
+        EXPECT_EQ(arrived, i == 0 ? Texts{} : relays) << "player " << i;
+    }
 }
 
 }  // namespace

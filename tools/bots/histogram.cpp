@@ -63,9 +63,11 @@ double histogram_percentile_ms(const Histogram* histogram, double fraction) {
     for (size_t bucket = 0; bucket < bucket_count; bucket++) {
         seen += histogram->counts[bucket];
         if (seen < rank) continue;
-        // A bucket is never reported above the largest sample it holds.
+        // A bucket is never reported above the largest sample it holds; the
+        // last one holds everything longer, up to the maximum.
         const int64_t top = histogram_bucket_top(bucket);
-        return static_cast<double>(top < histogram->max ? top : histogram->max) / 1000.0;
+        if (bucket == bucket_count - 1 || top > histogram->max) return histogram_max_ms(histogram);
+        return static_cast<double>(top) / 1000.0;
     }
     return histogram_max_ms(histogram);
 }

@@ -5,11 +5,13 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -47,6 +49,12 @@ struct SentUpdate {
     int64_t at;
 };
 
+// A relay that a later one overtook counts as missing only once it has not
+// come for this long; coming sooner, it counts as out of order alone.
+constexpr int64_t overtaken_patience = 1000000;
+// More gaps than this in one stream are counted missing at once.
+constexpr size_t max_open_gaps = 10000;
+
 // What one bot knows of the updates of another bot of the swarm.
 struct PeerTrack {
     // The next sequence number due; 0 before the first arrives.
@@ -54,6 +62,8 @@ struct PeerTrack {
     // The first sequence number that must arrive: the sender's updates from
     // this one on left it after the receiver had joined.
     int64_t bound;
+    // Sequence numbers overtaken by a later one, with the time they were.
+    std::map<int64_t, int64_t> overtaken;
 };
 
 struct Bot {
@@ -317,10 +327,7 @@ GarbagePacket garbage_next(Swarm* swarm, Bot* bot) {
         return {text + '\0', 0, reliable};
     }
     case 5: return {std::string(), 1, reliable};
-    case 6: {
-        std::string text = R"({"type":3,"x":)" + std::string(1500, '[') + std::string(1500, ']') + "}";
-        return {text + '\0', 1, reliable};
-    }
+    case 6: return {std::string(1500, '[') + std::string(1500, ']') + '\0', 1, reliable};
     case 7: {
         GameObject victim{};
         victim.id = swarm->frame_player ? swarm->frame_player : 1;
@@ -390,8 +397,8 @@ void bot_handle_own_join(Swarm* swarm, Bot* bot, const NetworkMessageJoin& join,
     // and to the others all this bot sends.
     for (const auto& other : swarm->bots) {
         if (other.get() == bot || other->state != BotState::playing) continue;
-        bot->tracks[other->player.id] = {0, other->last_sequence + 1};
-        other->tracks[bot->player.id] = {0, 1};
+        bot->tracks[other->player.id] = PeerTrack{0, other->last_sequence + 1, {}};
+        other->tracks[bot->player.id] = PeerTrack{0, 1, {}};
     }
     swarm->ours[join.id] = bot;
     swarm_choose_frame_player(swarm);
@@ -415,14 +422,17 @@ void bot_check_relay(Swarm* swarm, Bot* bot, const Bot* sender, const NetworkMes
     const int64_t reference = track.expected ? track.expected : track.bound;
     const int64_t sequence = sequence_unwrap(sequence_residue(update.x, update.y), reference);
     swarm->interval.relays_checked++;
-    if (track.expected == 0) {
-        // Updates sent just before this bot joined may still come; the first
-        // one must not come later than the bound.
-        if (sequence > track.bound) swarm->interval.missing += static_cast<uint64_t>(sequence - track.bound);
-    } else if (sequence > track.expected) {
-        swarm->interval.missing += static_cast<uint64_t>(sequence - track.expected);
-    } else if (sequence < track.expected) {
+    // Updates sent just before this bot joined may still come; the first one
+    // must come no later than the bound.
+    const int64_t due = track.expected ? track.expected : std::min(track.bound, sequence);
+    if (sequence < due) {
+        // Late, or a second time.
+        track.overtaken.erase(sequence);
         swarm->interval.out_of_order++;
+    } else if (sequence > due && sequence - due > static_cast<int64_t>(max_open_gaps)) {
+        swarm->interval.missing += static_cast<uint64_t>(sequence - due);
+    } else {
+        for (int64_t skipped = due; skipped < sequence; skipped++) track.overtaken[skipped] = now;
     }
     track.expected = std::max(track.expected, sequence + 1);
     const SentUpdate& sent = sender->sent[static_cast<size_t>(sequence) % sent_ring_size];
@@ -505,6 +515,23 @@ void bot_service(Swarm* swarm, Bot* bot) {
     }
     bot->last_serviced = swarm_clock();
     if (bot->disconnected) bot_drop_host(bot);
+}
+
+// Counts as missing the overtaken relays that have not come since before
+// the given time, and forgets them.
+void swarm_count_overtaken(Swarm* swarm, int64_t before) {
+    for (const auto& receiver : swarm->bots) {
+        for (auto& [id, track] : receiver->tracks) {
+            for (auto gap = track.overtaken.begin(); gap != track.overtaken.end();) {
+                if (gap->second < before) {
+                    swarm->interval.missing++;
+                    gap = track.overtaken.erase(gap);
+                } else {
+                    ++gap;
+                }
+            }
+        }
+    }
 }
 
 void swarm_vanish_one(Swarm* swarm, int64_t now) {
@@ -605,6 +632,7 @@ void swarm_step(Swarm* swarm, int64_t deadline) {
 void swarm_stop_sending(Swarm* swarm) { swarm->sending = false; }
 
 void swarm_count_undelivered(Swarm* swarm) {
+    swarm_count_overtaken(swarm, INT64_MAX);
     for (const auto& receiver : swarm->bots) {
         if (receiver->state != BotState::playing) continue;
         for (const auto& [id, track] : receiver->tracks) {
@@ -655,6 +683,7 @@ int swarm_playing(const Swarm* swarm) {
 }
 
 SwarmFigures swarm_take_interval(Swarm* swarm) {
+    swarm_count_overtaken(swarm, swarm_clock() - overtaken_patience);
     SwarmFigures ended = swarm->interval;
     figures_add(&swarm->total, ended);
     figures_clear(&swarm->interval);

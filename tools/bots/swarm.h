@@ -74,7 +74,9 @@ void swarm_step(Swarm* swarm, int64_t deadline);
 void swarm_stop_sending(Swarm* swarm);
 // Counts as missing every update a bot sent that some bot still connected
 // has not received yet. Call once, after sending stopped and the relays in
-// flight have had time to arrive.
+// flight have had time to arrive. (Before that, a relay counts as missing
+// once a later one from the same sender has come and it has not, for a
+// second.)
 void swarm_count_undelivered(Swarm* swarm);
 // Says goodbye from every connected bot, servicing until the server has
 // answered or the deadline has passed.

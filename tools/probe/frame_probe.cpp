@@ -1,5 +1,5 @@
 // The measuring build of the game, skarvo-probe: the game itself, unchanged,
-// with three library calls timed on their way through. A frame ends at each
+// with four library calls timed on their way through. A frame ends at each
 // page flip; within a frame, the listen server's part runs from its first
 // service call to the end of its last, and so does the client's. Every five
 // seconds, and at exit, a line goes to standard error.
@@ -65,7 +65,7 @@ void probe_report(const char* label, const ProbeFigures& figures, int64_t span) 
     const double seconds = static_cast<double>(span) / 1e6;
     fprintf(stderr,
             "probe %s: %.1f s, %llu frames; frame ms p50 %.2f p99 %.2f max %.2f; server part ms "
-            "p50 %.2f p99 %.2f max %.2f (at most %d events, %d service calls in a frame); client "
+            "p50 %.2f p99 %.2f max %.2f (at most %d events, %d calls in a frame); client "
             "part ms p99 %.2f max %.2f; %.0f events/s; flushes %.0f/s taking %.1f%% of the time\n",
             label, seconds, static_cast<unsigned long long>(figures.frames),
             histogram_percentile_ms(&figures.frame, 0.5), histogram_percentile_ms(&figures.frame, 0.99),
@@ -137,11 +137,14 @@ extern "C" int SDL_Flip(SDL_Surface* screen) {
     return result;
 }
 
-extern "C" int enet_host_service(ENetHost* host, ENetEvent* event, enet_uint32 timeout) {
-    static const auto real = probe_real<int (*)(ENetHost*, ENetEvent*, enet_uint32)>("enet_host_service");
+namespace {
+
+// Counts one call that services or collects events of the host.
+template <typename Call>
+int probe_network_call(ENetHost* host, Call call) {
     PartOfFrame* part = host->peerCount == server_peer_count ? &server_part : &client_part;
     const int64_t started = probe_clock();
-    const int result = real(host, event, timeout);
+    const int result = call();
     if (!part->calls) part->started = started;
     part->ended = probe_clock();
     part->calls++;
@@ -150,6 +153,18 @@ extern "C" int enet_host_service(ENetHost* host, ENetEvent* event, enet_uint32 t
         interval.events++;
     }
     return result;
+}
+
+}  // namespace
+
+extern "C" int enet_host_service(ENetHost* host, ENetEvent* event, enet_uint32 timeout) {
+    static const auto real = probe_real<int (*)(ENetHost*, ENetEvent*, enet_uint32)>("enet_host_service");
+    return probe_network_call(host, [&] { return real(host, event, timeout); });
+}
+
+extern "C" int enet_host_check_events(ENetHost* host, ENetEvent* event) {
+    static const auto real = probe_real<int (*)(ENetHost*, ENetEvent*)>("enet_host_check_events");
+    return probe_network_call(host, [&] { return real(host, event); });
 }
 
 extern "C" void enet_host_flush(ENetHost* host) {
