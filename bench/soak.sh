@@ -60,7 +60,7 @@ table=()
 soak_vanish_delays() {
   {
     awk -v start="$3" '/vanishes without a disconnect/ {
-      gsub(/[\[\]s]/, "", $1); printf "%.3f vanish\n", start + $1 }' "$1"
+      sub(/^\[ */, ""); printf "%.3f vanish\n", start + $1 }' "$1"
     awk -v until="$4" '/Server: disconnect\.$/ && $1 < until { print $1, "disconnect" }' "$2"
   } | sort -n | awk '
     $2 == "vanish" { queue[tail++] = $1; next }

@@ -191,7 +191,8 @@ int main(int argc, char** argv) {
     int64_t interval_started = started;
     int64_t next_report = started + microseconds(options.report_every);
     bool counted_undelivered = false;
-    for (int64_t now = started; now < ends; now = swarm_clock()) {
+    // Without a bot left on the server there is nothing more to see.
+    for (int64_t now = started; now < ends && swarm_connected(swarm) > 0; now = swarm_clock()) {
         if (now >= sending_ends) swarm_stop_sending(swarm);
         swarm_step(swarm, std::min(next_report, now < sending_ends ? sending_ends : ends));
         now = swarm_clock();
@@ -208,8 +209,10 @@ int main(int argc, char** argv) {
             next_report = now + microseconds(options.report_every);
         }
     }
+    if (!counted_undelivered) swarm_take_interval(swarm);
     const SwarmFigures& total = *swarm_total(swarm);
-    report_total(total, options, swarm_frame_player(swarm), options.seconds);
+    const double played = std::min(options.seconds, static_cast<double>(swarm_clock() - started) / 1e6);
+    report_total(total, options, swarm_frame_player(swarm), played);
     swarm_disconnect(swarm, swarm_clock() + microseconds(1.0));
     swarm_free(swarm);
     network_quit();

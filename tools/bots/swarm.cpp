@@ -676,6 +676,13 @@ void swarm_disconnect(Swarm* swarm, int64_t deadline) {
     }
 }
 
+int swarm_connected(const Swarm* swarm) {
+    int connected = 0;
+    for (const auto& bot : swarm->bots)
+        connected += bot->state == BotState::connecting || bot->state == BotState::playing;
+    return connected;
+}
+
 int swarm_playing(const Swarm* swarm) {
     int playing = 0;
     for (const auto& bot : swarm->bots) playing += bot->state == BotState::playing;

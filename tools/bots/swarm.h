@@ -84,6 +84,8 @@ void swarm_disconnect(Swarm* swarm, int64_t deadline);
 
 // Bots connected and playing now.
 int swarm_playing(const Swarm* swarm);
+// Bots playing or still connecting.
+int swarm_connected(const Swarm* swarm);
 // The figures since the last swarm_take_interval, which starts a new
 // interval and adds the ended one to the total.
 SwarmFigures swarm_take_interval(Swarm* swarm);
