@@ -72,6 +72,11 @@ soak_host_game() {
   sleep 0.2
 }
 
+# soak_alive PID: whether the process runs (a zombie does not).
+soak_alive() {
+  [ -r "/proc/$1/stat" ] && [ "$(awk '{ print $3 }' "/proc/$1/stat")" != Z ]
+}
+
 # soak_rss PID: resident memory in kB.
 soak_rss() {
   awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0
@@ -99,6 +104,12 @@ soak_sample() {
 # the shell that started the game can wait for it.
 soak_stop_game() {
   kill -TERM "$1" 2>/dev/null || true
+  soak_wait_game "$1" "$2"
+}
+
+# soak_wait_game PID SECONDS: waits for the game to end by itself; sets
+# game_status as soak_stop_game does.
+soak_wait_game() {
   for _ in $(seq $(($2 * 10))); do
     kill -0 "$1" 2>/dev/null || break
     sleep 0.1
@@ -111,6 +122,33 @@ soak_stop_game() {
   fi
   game_status=0
   wait "$1" || game_status=$?
+}
+
+# soak_run_bots LOG TIMES BOTS_ARGS...: runs skarvo-bots (the binary in
+# $bots_binary) in the foreground, its output as it is into LOG and
+# time-stamped into TIMES; sets bots_status.
+soak_run_bots() {
+  local log=$1 times=$2
+  shift 2
+  bots_status=0
+  "$bots_binary" "$@" 2>&1 | tee "$log" | soak_timestamp >"$times" || bots_status=${PIPESTATUS[0]}
+}
+
+# soak_vanish_delays TIMES HOST_LOG: for each bot that vanished, the seconds
+# until the host's next "Server: disconnect." line, paired in order, one a
+# line; a vanished bot still waiting when the bots ended prints "waiting".
+# Only lines from before the bots' final report count: after it they say
+# goodbye.
+soak_vanish_delays() {
+  local ended
+  ended=$(awk '/--- skarvo-bots/ { print $1; exit }' "$1")
+  {
+    awk -v end="$ended" '/vanishes without a disconnect/ && $1 < end { print $1, "vanish" }' "$1"
+    awk -v end="$ended" '/Server: disconnect\.$/ && $1 < end { print $1, "disconnect" }' "$2"
+  } | sort -n | awk '
+    $2 == "vanish" { queue[tail++] = $1; next }
+    head < tail { printf "%.1f\n", $1 - queue[head++] }
+    END { while (head++ < tail) print "waiting" }'
 }
 
 # soak_result_field LOG NAME: a value of the bots' final "result" line.

@@ -54,21 +54,6 @@ clock_ticks=$(getconf CLK_TCK)
 all_well=1
 table=()
 
-# soak_vanish_delays BOTS_LOG HOST_LOG BOTS_EPOCH UNTIL: for each bot that
-# vanished, the seconds until the host's next "Server: disconnect." line,
-# paired in order; prints "count min max unanswered".
-soak_vanish_delays() {
-  {
-    awk -v start="$3" '/vanishes without a disconnect/ {
-      sub(/^\[ */, ""); printf "%.3f vanish\n", start + $1 }' "$1"
-    awk -v until="$4" '/Server: disconnect\.$/ && $1 < until { print $1, "disconnect" }' "$2"
-  } | sort -n | awk '
-    $2 == "vanish" { queue[tail++] = $1; next }
-    head < tail { delay = $1 - queue[head++]; n++
-                  if (n == 1 || delay < low) low = delay; if (delay > high) high = delay }
-    END { printf "%d %.1f %.1f %d\n", n, low, high, tail - head }'
-}
-
 # soak_one_game BOTS: hosts, plays, reports; appends a table row.
 soak_one_game() {
   local bots=$1 run="$out/bots-$1"
@@ -85,12 +70,11 @@ soak_one_game() {
   soak_sample "$game_pid" "$samples" "$sample" &
   local sampler=$!
 
-  local rss_start ticks_start started bots_status=0
+  local rss_start ticks_start started
   rss_start=$(soak_rss "$game_pid")
   ticks_start=$(soak_cpu_ticks "$game_pid")
   started=$EPOCHREALTIME
-  "$bots_binary" --bots "$bots" --seconds "$seconds" "${bot_options[@]}" >"$bots_log" 2>&1 ||
-    bots_status=$?
+  soak_run_bots "$bots_log" "$run/bots.times" --bots "$bots" --seconds "$seconds" "${bot_options[@]}"
   local finished=$EPOCHREALTIME rss_end ticks_end
   rss_end=$(soak_rss "$game_pid")
   ticks_end=$(soak_cpu_ticks "$game_pid")
@@ -108,8 +92,7 @@ soak_one_game() {
   if [ -n "$rss_minute" ] && [ "$(awk -v s="$seconds" 'BEGIN { print (s >= 120) }')" = 1 ]; then
     growth=$(awk -v a="$rss_minute" -v b="$rss_end" 'BEGIN { printf "%+.2f%%", 100 * (b - a) / a }')
   fi
-  vanish=$(soak_vanish_delays "$bots_log" "$host_log" "$started" \
-    "$(awk -v a="$started" -v s="$seconds" 'BEGIN { printf "%.3f", a + s }')")
+  vanish=$(soak_vanish_delays "$run/bots.times" "$host_log" | tr '\n' ' ')
 
   local field
   field() { soak_result_field "$bots_log" "$1"; }
@@ -117,9 +100,7 @@ soak_one_game() {
   grep -E '^(sent|received|relay|host frame|kills|missing|out of order|bots|swarm) ' "$bots_log" || true
   echo "host memory   rss ${rss_start} kB at the start, ${rss_minute:-n/a} kB after a minute, ${rss_end} kB at the end (growth after the first minute: $growth), peak $(awk 'BEGIN { m = 0 } $2 > m { m = $2 } END { print m }' "$samples") kB"
   echo "host cpu      ${cpu}% of one core while the bots played"
-  read -r vanished low high unanswered <<<"$vanish"
-  [ "$vanished" -gt 0 ] || [ "$unanswered" -gt 0 ] &&
-    echo "time-outs     $vanished vanished bots met \"Server: disconnect.\" after ${low} to ${high} s; $unanswered not yet"
+  [ -n "$vanish" ] && echo "time-outs     seconds from each vanishing to its \"Server: disconnect.\": $vanish"
   echo "exit status   bots $bots_status, host $game_status"
   grep -E '^[0-9.]+ probe total' "$host_log" | cut -d' ' -f2- || true
 

@@ -646,6 +646,17 @@ void swarm_count_undelivered(Swarm* swarm) {
     }
 }
 
+void swarm_give_up_connecting(Swarm* swarm) {
+    const int64_t now = swarm_clock();
+    for (const auto& bot : swarm->bots) {
+        if (bot->state != BotState::connecting) continue;
+        bot->state = BotState::refused;
+        swarm->interval.refused++;
+        swarm_say(swarm, now, bot.get(), "could not connect within the run");
+        bot_drop_host(bot.get());
+    }
+}
+
 void swarm_disconnect(Swarm* swarm, int64_t deadline) {
     for (const auto& bot : swarm->bots) {
         if (bot->host && bot->state == BotState::playing) {

@@ -78,6 +78,8 @@ void swarm_stop_sending(Swarm* swarm);
 // once a later one from the same sender has come and it has not, for a
 // second.)
 void swarm_count_undelivered(Swarm* swarm);
+// Counts the bots still connecting as refused, and drops them.
+void swarm_give_up_connecting(Swarm* swarm);
 // Says goodbye from every connected bot, servicing until the server has
 // answered or the deadline has passed.
 void swarm_disconnect(Swarm* swarm, int64_t deadline);
