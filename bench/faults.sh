@@ -159,6 +159,10 @@ scenario_host_quit() {
     [ "$bots_seen" = 8 ] && [ "$bots_status" = 3 ]
   check "the bots lost nothing before the host went" [ "$(field "$dir/bots.log" missing)" = 0 ]
   check "the client lives on" soak_alive "$client_pid"
+  if ! soak_alive "$client_pid"; then
+    tail -n 3 "$dir/client.log" | sed 's/^/    client: /'
+    xdotool getdisplaygeometry >/dev/null 2>&1 || echo "    and the X server is gone"
+  fi
 
   # The console opens, takes a command and shows it.
   xdotool windowfocus --sync "$client_window" key F1

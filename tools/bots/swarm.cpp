@@ -5,11 +5,9 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -42,18 +40,18 @@ constexpr size_t sent_ring_size = 8192;
 // rather than send them in a burst.
 constexpr int max_catch_up = 5;
 
+// A relay that a later one overtook counts as missing only once it has not
+// come for this long; coming sooner, it counts as out of order alone.
+constexpr int64_t overtaken_patience = 1000000;
+// More gaps than this in one stream are counted missing at once.
+constexpr size_t max_open_gaps = 10000;
+
 enum class BotState { connecting, playing, vanished, refused, lost };
 
 struct SentUpdate {
     int64_t sequence;
     int64_t at;
 };
-
-// A relay that a later one overtook counts as missing only once it has not
-// come for this long; coming sooner, it counts as out of order alone.
-constexpr int64_t overtaken_patience = 1000000;
-// More gaps than this in one stream are counted missing at once.
-constexpr size_t max_open_gaps = 10000;
 
 // What one bot knows of the updates of another bot of the swarm.
 struct PeerTrack {
@@ -75,7 +73,6 @@ struct Bot {
     GameObject player;
     int alive;
     int64_t respawn_at;
-    int64_t joined_at;
     int64_t last_sequence;
     std::vector<SentUpdate> sent;
     std::unordered_map<int, PeerTrack> tracks;
@@ -386,7 +383,6 @@ void bot_handle_own_join(Swarm* swarm, Bot* bot, const NetworkMessageJoin& join,
     bot->player.health = 100;
     bot->alive = 1;
     bot->state = BotState::playing;
-    bot->joined_at = now;
     // The first update takes the bot off the spawn point at once.
     bot->next_update_at = now;
     if (swarm->options.hit_rate > 0)
