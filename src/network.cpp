@@ -387,18 +387,13 @@ void network_event_manager_register_callback(void (*callback)(ENetEvent* event))
 
 void network_event_manager_update() {
     ENetEvent event;
-    // Only the first call of a frame waits and reads the socket; the later
-    // ones collect the events it received. A host that kept sending would
-    // otherwise hold the frame for as long as it kept the gaps under 10 ms.
-    // What arrives meanwhile is handled, in order, by the next frame.
-    bool first_call = true;
+    // 10 ms in all, not 10 ms per call: a server whose traffic never left a
+    // 10 ms gap would otherwise hold the frame for as long as it lasted.
+    const enet_uint32 started = enet_time_get();
     // A callback may tear the connection down and destroy the host (the
     // disconnect callback does), so the host is fetched before every call.
     for (ENetHost* host = client_get_host(); host; host = client_get_host()) {
-        const int result =
-            first_call ? enet_host_service(host, &event, 10) : enet_host_check_events(host, &event);
-        first_call = false;
-        if (result <= 0) return;
+        if (network_service_within(host, &event, started, 10) <= 0) return;
         for (ListNode* node = callbacks ? callbacks->first : nullptr; node;) {
             ListNode* next = node->next;
             static_cast<NetworkEventCallback*>(node->data)->invoke(&event);
@@ -498,6 +493,14 @@ void network_send_hit_message(ENetHost* host, ENetPeer* peer, GameObject* source
 
 void network_send_end_game_message(ENetHost* host, ENetPeer* peer, GameObject* winner) {
     if (host && peer) network_send_text(host, peer, network_message_text_end_game(winner));
+}
+
+int network_service_within(ENetHost* host, ENetEvent* event, enet_uint32 started, enet_uint32 wait) {
+    const enet_uint32 spent = enet_time_get() - started;
+    // Once the time is spent, the network is not read again: a peer that
+    // keeps sending cannot keep the loop going.
+    if (spent >= wait) return enet_host_check_events(host, event);
+    return enet_host_service(host, event, wait - spent);
 }
 
 void network_hold_flushes(ENetHost* host) { held_flush_host = host; }

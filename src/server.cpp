@@ -179,12 +179,11 @@ void server_setup() {
 void server_update() {
     if (!host) return;
     ENetEvent event;
-    // Only the first call waits and reads the socket; the later ones collect
-    // what it received. With players sending every frame, a gap of 1 ms in
-    // their traffic may never come, and the frame would wait for it.
-    // Whatever arrives meanwhile is handled, in order, next frame.
-    for (int result = enet_host_service(host, &event, 1); result > 0;
-         result = enet_host_check_events(host, &event)) {
+    // 1 ms of waiting in all: with players sending every frame, a gap of 1 ms
+    // in their traffic may never come, and the frame would wait for it.
+    // Whatever arrives later is handled, in order, next frame.
+    const enet_uint32 started = enet_time_get();
+    while (network_service_within(host, &event, started, 1) > 0) {
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT: server_handle_connect(&event); break;
         case ENET_EVENT_TYPE_DISCONNECT: server_handle_disconnect(&event); break;

@@ -23,10 +23,16 @@ namespace {
 std::map<const ENetHost*, int> flushes;
 
 // While a feeder is set, every packet another host sends makes the feeder
-// send one of these texts to the server at once, as a player who keeps
-// sending would: the texts arrive while the server is still at work.
+// send its next update to the server at once, as a player who never pauses
+// would: there is always more on its way while the server works. The angle
+// numbers the updates. It stops far beyond what one update can take, so
+// that a loop without a bound fails instead of hanging.
 ENetPeer* feeder = nullptr;
-std::vector<std::string> feed;
+int feeder_id = 0;
+int fed = 0;
+constexpr int most_fed = 100000;
+
+std::string feeder_update_text(int id, float angle);
 
 }  // namespace
 
@@ -40,9 +46,8 @@ extern "C" int enet_peer_send(ENetPeer* peer, enet_uint8 channel, ENetPacket* pa
     using Send = int (*)(ENetPeer*, enet_uint8, ENetPacket*);
     static const auto real = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "enet_peer_send"));
     const int result = real(peer, channel, packet);
-    if (feeder && peer->host != feeder->host && !feed.empty()) {
-        const std::string text = feed.front();
-        feed.erase(feed.begin());
+    if (feeder && peer->host != feeder->host && fed < most_fed) {
+        const std::string text = feeder_update_text(feeder_id, static_cast<float>(++fed));
         real(feeder, 1, enet_packet_create(text.c_str(), text.size() + 1, ENET_PACKET_FLAG_RELIABLE));
         enet_host_flush(feeder->host);
     }
@@ -81,6 +86,12 @@ std::string end_text(int id) { return format(R"({"type":8,"winner":%d})", id); }
 std::string hit_text(int source, int target) {
     return format(R"({"type":7,"source":%d,"target":%d})", source, target);
 }
+// An update as a client sends it.
+std::string sent_update_text(int id, float x, float y, float angle) {
+    return format(R"({"type":3,"id":%d,"x":%f,"y":%f,"angle":%f,"speed":1.800000,"health":77,"move_forward":1,"move_backward":0,"strafe_left":0,"strafe_right":0})",
+                  id, x, y, angle);
+}
+std::string feeder_update_text(int id, float angle) { return sent_update_text(id, 300, 300, angle); }
 
 class ServerTest : public ::testing::Test {
 protected:
@@ -166,11 +177,6 @@ protected:
             enet_packet_create(text.c_str(), text.size() + 1, ENET_PACKET_FLAG_RELIABLE);
         ASSERT_EQ(enet_peer_send(player->peer, channel, packet), 0);
         enet_host_flush(player->host);
-    }
-
-    static std::string sent_update_text(int id, float x, float y, float angle) {
-        return format(R"({"type":3,"id":%d,"x":%f,"y":%f,"angle":%f,"speed":1.800000,"health":77,"move_forward":1,"move_backward":0,"strafe_left":0,"strafe_right":0})",
-                      id, x, y, angle);
     }
 
     void send_update(Player* player, int id, float x, float y, float angle) {
@@ -397,27 +403,30 @@ TEST_F(ServerTest, ThirtyThreeConnectionsAtOnceLeaveTheThirtyThirdOut) {
     EXPECT_EQ(reached, 31);
 }
 
-// Players who keep sending never leave the server a quiet millisecond: one
-// update handles what had arrived when it began, and the rest waits, in
-// order, for the next.
-TEST_F(ServerTest, AnUpdateHandlesWhatHadArrivedAndLeavesTheRestForTheNext) {
+// A player who keeps sending never leaves the server a quiet millisecond,
+// yet cannot hold its update: once the millisecond is spent, the update
+// ends with what it had received, and the next goes on in order.
+TEST_F(ServerTest, APlayerWhoNeverPausesCannotHoldTheServersUpdate) {
     Player* sender = join();
     Player* watcher = join();
     ASSERT_TRUE(pump_until([&] { return sender->received.size() >= 2 && watcher->received.size() >= 2; }));
     settle();
-    const size_t before = watcher->received.size();
+    size_t seen = watcher->received.size();
     feeder = sender->peer;
-    for (int angle = 1; angle <= 4; angle++) feed.push_back(sent_update_text(sender->id, 300, 300, angle));
-    send_update(sender, sender->id, 300, 300, 0);
+    feeder_id = sender->id;
+    fed = 0;
+    send(sender, feeder_update_text(sender->id, 0));
 
-    for (int angle = 0; angle <= 4; angle++) {
+    int next_angle = 0;
+    for (int update = 0; update < 3; update++) {
         server_update();
         receive_without_server(watcher);
-        ASSERT_EQ(watcher->received.size(), before + angle + 1) << "after update " << angle;
-        EXPECT_EQ(watcher->received.back(), update_text(sender->id, 300, 300, angle, 1.8f, 0));
+        ASSERT_GT(watcher->received.size(), seen) << "update " << update << " relayed nothing";
+        for (; seen < watcher->received.size(); seen++, next_angle++)
+            ASSERT_EQ(watcher->received[seen], update_text(sender->id, 300, 300, next_angle, 1.8f, 0));
     }
+    EXPECT_LT(fed, most_fed) << "one update took everything the player sent";
     feeder = nullptr;
-    EXPECT_TRUE(feed.empty());
 }
 
 // The server sends to every other player per message it handles; all it
