@@ -495,7 +495,8 @@ void network_send_end_game_message(ENetHost* host, ENetPeer* peer, GameObject* w
     if (host && peer) network_send_text(host, peer, network_message_text_end_game(winner));
 }
 
-int network_service_within(ENetHost* host, ENetEvent* event, enet_uint32 started, enet_uint32 wait) {
+int network_service_within(ENetHost* host, ENetEvent* event, enet_uint32 started,
+                           enet_uint32 wait) {
     const enet_uint32 spent = enet_time_get() - started;
     // Once the time is spent, the network is not read again: a peer that
     // keeps sending cannot keep the loop going.

@@ -64,6 +64,13 @@ void server_handle_connect(ENetEvent* event) {
     next_game_object_id++;
     client->object = object;
     client->peer = event->peer;
+    // ENet narrows a peer's window of reliable data in flight to a single
+    // datagram a round trip whenever round trips grow longer than the
+    // quickest of late. Players acknowledge once a frame, so a hiccup of a
+    // frame or two is enough, and at a few hundred relays a second the queue
+    // then grows until the peer times out. The window never narrows here.
+    enet_peer_throttle_configure(event->peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                 ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
     object->id = next_game_object_id;
     object->angle = 0.0f;
     object->width = 25;

@@ -306,7 +306,8 @@ TEST_F(EventManager, AServerThatNeverPausesCannotHoldTheUpdate) {
     // network and ended with what it had received.
     const std::vector<int> first_update = received_numbers();
     ASSERT_GT(first_update.size(), 1u);
-    for (size_t i = 0; i < first_update.size(); i++) ASSERT_EQ(first_update[i], static_cast<int>(i));
+    for (size_t i = 0; i < first_update.size(); i++)
+        ASSERT_EQ(first_update[i], static_cast<int>(i));
     expect_service_calls(service_calls.size(), client_get_host());
     EXPECT_TRUE(service_calls.back().checks_only);
     EXPECT_EQ(service_calls.back().result, 0);

@@ -37,7 +37,8 @@ std::string feeder_update_text(int id, float angle);
 }  // namespace
 
 extern "C" void enet_host_flush(ENetHost* host) {
-    static const auto real = reinterpret_cast<void (*)(ENetHost*)>(dlsym(RTLD_NEXT, "enet_host_flush"));
+    static const auto real =
+        reinterpret_cast<void (*)(ENetHost*)>(dlsym(RTLD_NEXT, "enet_host_flush"));
     flushes[host]++;
     real(host);
 }
@@ -48,7 +49,8 @@ extern "C" int enet_peer_send(ENetPeer* peer, enet_uint8 channel, ENetPacket* pa
     const int result = real(peer, channel, packet);
     if (feeder && peer->host != feeder->host && fed < most_fed) {
         const std::string text = feeder_update_text(feeder_id, static_cast<float>(++fed));
-        real(feeder, 1, enet_packet_create(text.c_str(), text.size() + 1, ENET_PACKET_FLAG_RELIABLE));
+        real(feeder, 1,
+             enet_packet_create(text.c_str(), text.size() + 1, ENET_PACKET_FLAG_RELIABLE));
         enet_host_flush(feeder->host);
     }
     return result;
@@ -91,7 +93,9 @@ std::string sent_update_text(int id, float x, float y, float angle) {
     return format(R"({"type":3,"id":%d,"x":%f,"y":%f,"angle":%f,"speed":1.800000,"health":77,"move_forward":1,"move_backward":0,"strafe_left":0,"strafe_right":0})",
                   id, x, y, angle);
 }
-std::string feeder_update_text(int id, float angle) { return sent_update_text(id, 300, 300, angle); }
+std::string feeder_update_text(int id, float angle) {
+    return sent_update_text(id, 300, 300, angle);
+}
 
 class ServerTest : public ::testing::Test {
 protected:
@@ -409,7 +413,8 @@ TEST_F(ServerTest, ThirtyThreeConnectionsAtOnceLeaveTheThirtyThirdOut) {
 TEST_F(ServerTest, APlayerWhoNeverPausesCannotHoldTheServersUpdate) {
     Player* sender = join();
     Player* watcher = join();
-    ASSERT_TRUE(pump_until([&] { return sender->received.size() >= 2 && watcher->received.size() >= 2; }));
+    ASSERT_TRUE(
+        pump_until([&] { return sender->received.size() >= 2 && watcher->received.size() >= 2; }));
     settle();
     size_t seen = watcher->received.size();
     feeder = sender->peer;
@@ -423,10 +428,22 @@ TEST_F(ServerTest, APlayerWhoNeverPausesCannotHoldTheServersUpdate) {
         receive_without_server(watcher);
         ASSERT_GT(watcher->received.size(), seen) << "update " << update << " relayed nothing";
         for (; seen < watcher->received.size(); seen++, next_angle++)
-            ASSERT_EQ(watcher->received[seen], update_text(sender->id, 300, 300, next_angle, 1.8f, 0));
+            ASSERT_EQ(watcher->received[seen],
+                      update_text(sender->id, 300, 300, next_angle, 1.8f, 0));
     }
     EXPECT_LT(fed, most_fed) << "one update took everything the player sent";
     feeder = nullptr;
+}
+
+// ENet would narrow the window of relays in flight to a player whose round
+// trips vary, as those of players acknowledging once a frame do; the
+// server tells each player it never will.
+TEST_F(ServerTest, ThePlayersWindowIsNeverNarrowed) {
+    Player* player = join();
+    settle();
+    EXPECT_EQ(player->peer->packetThrottleDeceleration, 0u);
+    EXPECT_EQ(player->peer->packetThrottleAcceleration,
+              static_cast<enet_uint32>(ENET_PEER_PACKET_THROTTLE_ACCELERATION));
 }
 
 // The server sends to every other player per message it handles; all it
@@ -449,7 +466,8 @@ TEST_F(ServerTest, WhatAnUpdateSaysLeavesInOrderWithinItInOneFlush) {
                           update_text(joined[0]->id, 400, 400, 3, 1.8f, 0)};
     for (size_t i = 0; i < joined.size(); i++) {
         receive_without_server(joined[i]);
-        const Texts arrived(joined[i]->received.begin() + static_cast<long>(before[i]), joined[i]->received.end());
+        const Texts arrived(joined[i]->received.begin() + static_cast<long>(before[i]),
+                            joined[i]->received.end());
         EXPECT_EQ(arrived, i == 0 ? Texts{} : relays) << "player " << i;
     }
 }

@@ -50,14 +50,16 @@ void histogram_add(Histogram* histogram, int64_t microseconds) {
 void histogram_merge(Histogram* into, const Histogram* from) {
     if (into->counts.empty()) histogram_clear(into);
     if (from->counts.empty()) return;
-    for (size_t bucket = 0; bucket < bucket_count; bucket++) into->counts[bucket] += from->counts[bucket];
+    for (size_t bucket = 0; bucket < bucket_count; bucket++)
+        into->counts[bucket] += from->counts[bucket];
     into->samples += from->samples;
     if (from->max > into->max) into->max = from->max;
 }
 
 double histogram_percentile_ms(const Histogram* histogram, double fraction) {
     if (histogram->samples == 0) return 0.0;
-    auto rank = static_cast<uint64_t>(std::ceil(fraction * static_cast<double>(histogram->samples)));
+    auto rank =
+        static_cast<uint64_t>(std::ceil(fraction * static_cast<double>(histogram->samples)));
     if (rank < 1) rank = 1;
     uint64_t seen = 0;
     for (size_t bucket = 0; bucket < bucket_count; bucket++) {

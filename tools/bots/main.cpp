@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -48,67 +49,81 @@ void usage(FILE* out) {
             swarm_max_bots);
 }
 
-// A number within [low, high]; exits with the usage on anything else.
-double option_number(const char* name, const char* text, double low, double high) {
+// Every option takes a number, between its low and high ends.
+struct NumberOption {
+    const char* name;
+    double low;
+    double high;
+    // The default, until the command line says otherwise.
+    double value;
+};
+
+// A number within the option's range; exits with status 1 on anything else.
+double option_number(const NumberOption& option, const char* text) {
     char* end = nullptr;
     const double value = strtod(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(value) || value < low || value > high) {
-        fprintf(stderr, "skarvo-bots: --%s wants a number from %g to %g, not \"%s\"\n", name, low,
-                high, text);
+    if (end == text || *end != '\0' || !std::isfinite(value) || value < option.low ||
+        value > option.high) {
+        fprintf(stderr, "skarvo-bots: --%s wants a number from %g to %g, not \"%s\"\n",
+                option.name, option.low, option.high, text);
         exit(exit_usage);
     }
     return value;
 }
 
 BotsOptions options_parse(int argc, char** argv) {
-    BotsOptions options = {};
-    options.swarm.port = 8899;
-    options.swarm.bots = 4;
-    options.swarm.update_rate = 60.0;
-    options.swarm.hit_rate = 1.0;
-    options.swarm.respawn_delay = 0.2;
-    options.seconds = 10.0;
-    options.report_every = 5.0;
-    options.drain = 1.0;
-    static const option long_options[] = {
-        {"bots", required_argument, nullptr, 'b'},
-        {"seconds", required_argument, nullptr, 's'},
-        {"rate", required_argument, nullptr, 'r'},
-        {"hits", required_argument, nullptr, 'h'},
-        {"respawn-delay", required_argument, nullptr, 'd'},
-        {"vanish-every", required_argument, nullptr, 'v'},
-        {"garbage", required_argument, nullptr, 'g'},
-        {"frame-player", required_argument, nullptr, 'f'},
-        {"report-every", required_argument, nullptr, 'e'},
-        {"drain", required_argument, nullptr, 'w'},
-        {"port", required_argument, nullptr, 'p'},
-        {"help", no_argument, nullptr, 'H'},
-        {nullptr, 0, nullptr, 0},
+    NumberOption numbers[] = {
+        {"bots", 1, swarm_max_bots, 4},
+        {"seconds", 0.1, longest_run, 10},
+        {"rate", 1, 1000, 60},
+        {"hits", 0, 1000, 1},
+        {"respawn-delay", 0, 60, 0.2},
+        {"vanish-every", 0, longest_run, 0},
+        {"garbage", 0, 1000, 0},
+        {"frame-player", 0, 1e9, 0},
+        {"report-every", 0.1, longest_run, 5},
+        {"drain", 0, 60, 1},
+        {"port", 1, 65535, 8899},
     };
-    for (int option; (option = getopt_long(argc, argv, "", long_options, nullptr)) != -1;) {
-        const char* name = nullptr;
-        for (const auto& known : long_options)
-            if (known.val == option) name = known.name;
-        switch (option) {
-        case 'b': options.swarm.bots = static_cast<int>(option_number(name, optarg, 1, swarm_max_bots)); break;
-        case 's': options.seconds = option_number(name, optarg, 0.1, longest_run); break;
-        case 'r': options.swarm.update_rate = option_number(name, optarg, 1, 1000); break;
-        case 'h': options.swarm.hit_rate = option_number(name, optarg, 0, 1000); break;
-        case 'd': options.swarm.respawn_delay = option_number(name, optarg, 0, 60); break;
-        case 'v': options.swarm.vanish_every = option_number(name, optarg, 0, longest_run); break;
-        case 'g': options.swarm.garbage_rate = option_number(name, optarg, 0, 1000); break;
-        case 'f': options.swarm.frame_player = static_cast<int>(option_number(name, optarg, 0, 1e9)); break;
-        case 'e': options.report_every = option_number(name, optarg, 0.1, longest_run); break;
-        case 'w': options.drain = option_number(name, optarg, 0, 60); break;
-        case 'p': options.swarm.port = static_cast<int>(option_number(name, optarg, 1, 65535)); break;
-        case 'H': usage(stdout); exit(0);
-        default: usage(stderr); exit(exit_usage);
+    constexpr int count = sizeof numbers / sizeof numbers[0];
+    constexpr int help = count;
+    option long_options[count + 2] = {};
+    for (int i = 0; i < count; i++)
+        long_options[i] = {numbers[i].name, required_argument, nullptr, i};
+    long_options[count] = {"help", no_argument, nullptr, help};
+    for (int chosen; (chosen = getopt_long(argc, argv, "", long_options, nullptr)) != -1;) {
+        if (chosen == help) {
+            usage(stdout);
+            exit(0);
         }
+        // getopt_long says '?' for what it does not know.
+        if (chosen < 0 || chosen >= count) {
+            usage(stderr);
+            exit(exit_usage);
+        }
+        numbers[chosen].value = option_number(numbers[chosen], optarg);
     }
     if (optind < argc) {
         fprintf(stderr, "skarvo-bots: unexpected argument \"%s\"\n", argv[optind]);
         exit(exit_usage);
     }
+    const auto value = [&](const char* name) {
+        for (const NumberOption& number : numbers)
+            if (!strcmp(number.name, name)) return number.value;
+        return 0.0;
+    };
+    BotsOptions options = {};
+    options.swarm.port = static_cast<int>(value("port"));
+    options.swarm.bots = static_cast<int>(value("bots"));
+    options.swarm.update_rate = value("rate");
+    options.swarm.hit_rate = value("hits");
+    options.swarm.garbage_rate = value("garbage");
+    options.swarm.respawn_delay = value("respawn-delay");
+    options.swarm.vanish_every = value("vanish-every");
+    options.swarm.frame_player = static_cast<int>(value("frame-player"));
+    options.seconds = value("seconds");
+    options.report_every = value("report-every");
+    options.drain = value("drain");
     return options;
 }
 
@@ -116,16 +131,18 @@ double per_second(uint64_t count, double seconds) {
     return seconds > 0 ? static_cast<double>(count) / seconds : 0.0;
 }
 
-void report_interval(const SwarmFigures& figures, double at, double seconds, int playing, int bots) {
-    printf("[%7.2fs] bots %d/%d  sent %.0f/s  received %.0f/s  relay ms p50 %.2f p99 %.2f max %.2f"
-           "  host frame ms p50 %.2f p99 %.2f max %.2f  kills %llu  missing %llu  out of order %llu\n",
-           at, playing, bots, per_second(figures.sent, seconds), per_second(figures.received, seconds),
-           histogram_percentile_ms(&figures.latency, 0.5), histogram_percentile_ms(&figures.latency, 0.99),
-           histogram_max_ms(&figures.latency), histogram_percentile_ms(&figures.frame, 0.5),
-           histogram_percentile_ms(&figures.frame, 0.99), histogram_max_ms(&figures.frame),
-           static_cast<unsigned long long>(figures.kills),
-           static_cast<unsigned long long>(figures.missing),
-           static_cast<unsigned long long>(figures.out_of_order));
+void report_interval(const SwarmFigures& figures, double at, double seconds, int playing,
+                     int bots) {
+    printf(
+        "[%7.2fs] bots %d/%d  sent %.0f/s  received %.0f/s  relay ms p50 %.2f p99 %.2f max %.2f"
+        "  host frame ms p50 %.2f p99 %.2f max %.2f  kills %llu  missing %llu  out of order %llu\n",
+        at, playing, bots, per_second(figures.sent, seconds), per_second(figures.received, seconds),
+        histogram_percentile_ms(&figures.latency, 0.5),
+        histogram_percentile_ms(&figures.latency, 0.99), histogram_max_ms(&figures.latency),
+        histogram_percentile_ms(&figures.frame, 0.5), histogram_percentile_ms(&figures.frame, 0.99),
+        histogram_max_ms(&figures.frame), static_cast<unsigned long long>(figures.kills),
+        static_cast<unsigned long long>(figures.missing),
+        static_cast<unsigned long long>(figures.out_of_order));
 }
 
 double cpu_seconds() {
@@ -135,7 +152,8 @@ double cpu_seconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void report_total(const SwarmFigures& total, const BotsOptions& options, int frame_player, double seconds) {
+void report_total(const SwarmFigures& total, const BotsOptions& options, int frame_player,
+                  double seconds) {
     const auto count = [](uint64_t value) { return static_cast<unsigned long long>(value); };
     const Histogram& latency = total.latency;
     const Histogram& frame = total.frame;
@@ -190,16 +208,11 @@ int main(int argc, char** argv) {
     const int64_t ends = sending_ends + microseconds(options.drain);
     int64_t interval_started = started;
     int64_t next_report = started + microseconds(options.report_every);
-    bool counted_undelivered = false;
     // Without a bot left on the server there is nothing more to see.
     for (int64_t now = started; now < ends && swarm_connected(swarm) > 0; now = swarm_clock()) {
         if (now >= sending_ends) swarm_stop_sending(swarm);
         swarm_step(swarm, std::min(next_report, now < sending_ends ? sending_ends : ends));
         now = swarm_clock();
-        if (now >= ends && !counted_undelivered) {
-            swarm_count_undelivered(swarm);
-            counted_undelivered = true;
-        }
         if (now >= next_report || now >= ends) {
             const SwarmFigures figures = swarm_take_interval(swarm);
             report_interval(figures, static_cast<double>(now - started) / 1e6,
@@ -209,10 +222,12 @@ int main(int argc, char** argv) {
             next_report = now + microseconds(options.report_every);
         }
     }
+    swarm_count_undelivered(swarm);
     swarm_give_up_connecting(swarm);
     swarm_take_interval(swarm);
     const SwarmFigures& total = *swarm_total(swarm);
-    const double played = std::min(options.seconds, static_cast<double>(swarm_clock() - started) / 1e6);
+    const double played =
+        std::min(options.seconds, static_cast<double>(swarm_clock() - started) / 1e6);
     report_total(total, options, swarm_frame_player(swarm), played);
     swarm_disconnect(swarm, swarm_clock() + microseconds(1.0));
     swarm_free(swarm);

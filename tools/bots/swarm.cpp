@@ -248,8 +248,10 @@ void bot_walk(Swarm* swarm, Bot* bot, int64_t sequence) {
     const int64_t residue = sequence % sequence_modulus;
     const double x = std::round(bot->walk_centre_x + bot->walk_radius * std::cos(bot->walk_phase));
     const double y = std::round(bot->walk_centre_y + bot->walk_radius * std::sin(bot->walk_phase));
-    bot->player.x = static_cast<float>(x + static_cast<double>(residue % sequence_digits) / sequence_digits);
-    bot->player.y = static_cast<float>(y + static_cast<double>(residue / sequence_digits) / sequence_digits);
+    bot->player.x =
+        static_cast<float>(x + static_cast<double>(residue % sequence_digits) / sequence_digits);
+    bot->player.y =
+        static_cast<float>(y + static_cast<double>(residue / sequence_digits) / sequence_digits);
     // Facing along the circle.
     double angle = bot->walk_phase * 180.0 / std::numbers::pi + 90.0;
     if (angle >= 360.0) angle -= 360.0;
@@ -339,7 +341,8 @@ GarbagePacket garbage_next(Swarm* swarm, Bot* bot) {
 
 void bot_send_garbage(Swarm* swarm, Bot* bot) {
     GarbagePacket garbage = garbage_next(swarm, bot);
-    ENetPacket* packet = enet_packet_create(garbage.bytes.data(), garbage.bytes.size(), garbage.flags);
+    ENetPacket* packet =
+        enet_packet_create(garbage.bytes.data(), garbage.bytes.size(), garbage.flags);
     if (!packet) return;
     if (enet_peer_send(bot->peer, garbage.channel, packet) != 0) {
         enet_packet_destroy(packet);
@@ -443,7 +446,8 @@ void bot_handle_update(Swarm* swarm, Bot* bot, const NetworkMessageUpdate& updat
         return;
     }
     if (update.id == swarm->frame_player) {
-        if (bot->frame_last_arrival) histogram_add(&swarm->interval.frame, now - bot->frame_last_arrival);
+        if (bot->frame_last_arrival)
+            histogram_add(&swarm->interval.frame, now - bot->frame_last_arrival);
         bot->frame_last_arrival = now;
     }
     auto sender = swarm->ours.find(update.id);
@@ -456,7 +460,8 @@ void bot_handle_kill(Swarm* swarm, Bot* bot, const NetworkMessageKill& kill, int
     if (kill.id == bot->player.id && bot->alive) {
         bot->alive = 0;
         bot->player.health = 0;
-        bot->respawn_at = now + static_cast<int64_t>(swarm->options.respawn_delay * microseconds_per_second);
+        bot->respawn_at =
+            now + static_cast<int64_t>(swarm->options.respawn_delay * microseconds_per_second);
         swarm->interval.kills++;
     }
     if (kill.id == swarm->frame_player) {
@@ -604,7 +609,8 @@ void swarm_step(Swarm* swarm, int64_t deadline) {
                               static_cast<long>(wait % microseconds_per_second * 1000)};
     const int ready = ppoll(sockets.data(), sockets.size(), &timeout, nullptr);
     const int64_t woke = swarm_clock();
-    if (ready == 0) swarm->interval.longest_step_gap = std::max(swarm->interval.longest_step_gap, woke - wake);
+    if (ready == 0)
+        swarm->interval.longest_step_gap = std::max(swarm->interval.longest_step_gap, woke - wake);
 
     for (size_t i = 0; i < sockets.size(); i++) {
         Bot* bot = owners[i];
@@ -619,10 +625,12 @@ void swarm_step(Swarm* swarm, int64_t deadline) {
         }
         if (swarm->next_vanish_at && now >= swarm->next_vanish_at) {
             swarm_vanish_one(swarm, now);
-            swarm->next_vanish_at += static_cast<int64_t>(swarm->options.vanish_every * microseconds_per_second);
+            swarm->next_vanish_at +=
+                static_cast<int64_t>(swarm->options.vanish_every * microseconds_per_second);
         }
     }
-    swarm->interval.longest_step_gap = std::max(swarm->interval.longest_step_gap, swarm_clock() - woke);
+    swarm->interval.longest_step_gap =
+        std::max(swarm->interval.longest_step_gap, swarm_clock() - woke);
 }
 
 void swarm_stop_sending(Swarm* swarm) { swarm->sending = false; }
@@ -637,7 +645,8 @@ void swarm_count_undelivered(Swarm* swarm) {
             const Bot* sender = found->second;
             const int64_t first_due = track.expected ? track.expected : track.bound;
             if (sender->last_sequence >= first_due)
-                swarm->interval.missing += static_cast<uint64_t>(sender->last_sequence - first_due + 1);
+                swarm->interval.missing +=
+                    static_cast<uint64_t>(sender->last_sequence - first_due + 1);
         }
     }
 }

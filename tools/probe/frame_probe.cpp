@@ -1,5 +1,5 @@
 // The measuring build of the game, skarvo-probe: the game itself, unchanged,
-// with four library calls timed on their way through. A frame ends at each
+// with library calls timed on their way through. A frame ends at each
 // page flip; within a frame, the listen server's part runs from its first
 // service call to the end of its last, and so does the client's. Every five
 // seconds, and at exit, a line goes to standard error.
@@ -44,6 +44,9 @@ int64_t probe_clock() {
     return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
+// The listen server's host, once seen, for a look at its peers' queues.
+ENetHost* server_host = nullptr;
+
 ProbeFigures interval;
 ProbeFigures total;
 PartOfFrame server_part;
@@ -68,13 +71,39 @@ void probe_report(const char* label, const ProbeFigures& figures, int64_t span) 
             "p50 %.2f p99 %.2f max %.2f (at most %d events, %d calls in a frame); client "
             "part ms p99 %.2f max %.2f; %.0f events/s; flushes %.0f/s taking %.1f%% of the time\n",
             label, seconds, static_cast<unsigned long long>(figures.frames),
-            histogram_percentile_ms(&figures.frame, 0.5), histogram_percentile_ms(&figures.frame, 0.99),
-            histogram_max_ms(&figures.frame), histogram_percentile_ms(&figures.server, 0.5),
+            histogram_percentile_ms(&figures.frame, 0.5),
+            histogram_percentile_ms(&figures.frame, 0.99), histogram_max_ms(&figures.frame),
+            histogram_percentile_ms(&figures.server, 0.5),
             histogram_percentile_ms(&figures.server, 0.99), histogram_max_ms(&figures.server),
             figures.most_server_events, figures.most_server_calls,
             histogram_percentile_ms(&figures.client, 0.99), histogram_max_ms(&figures.client),
-            static_cast<double>(figures.events) / seconds, static_cast<double>(figures.flushes) / seconds,
+            static_cast<double>(figures.events) / seconds,
+            static_cast<double>(figures.flushes) / seconds,
             100.0 * static_cast<double>(figures.flush_time) / static_cast<double>(span));
+}
+
+// ENet's flow control of the server's connected peers: the smallest
+// throttle (of 32, which lets a peer have 64 KB in flight), the longest
+// queue of commands not yet sent, the largest round trip.
+void probe_report_peers() {
+    if (!server_host) return;
+    enet_uint32 throttle = ENET_PEER_PACKET_THROTTLE_SCALE;
+    size_t queued = 0;
+    enet_uint32 round_trip = 0;
+    int connected = 0;
+    for (size_t i = 0; i < server_host->peerCount; i++) {
+        const ENetPeer* peer = &server_host->peers[i];
+        if (peer->state != ENET_PEER_STATE_CONNECTED) continue;
+        connected++;
+        if (peer->packetThrottle < throttle) throttle = peer->packetThrottle;
+        const size_t waiting = enet_list_size(&const_cast<ENetPeer*>(peer)->outgoingCommands);
+        if (waiting > queued) queued = waiting;
+        if (peer->roundTripTime > round_trip) round_trip = peer->roundTripTime;
+    }
+    fprintf(stderr,
+            "probe peers: %d connected; smallest throttle %u of %d, longest queue %zu commands, "
+            "largest round trip %u ms\n",
+            connected, throttle, ENET_PEER_PACKET_THROTTLE_SCALE, queued, round_trip);
 }
 
 void probe_merge(ProbeFigures* into, const ProbeFigures& from) {
@@ -83,8 +112,10 @@ void probe_merge(ProbeFigures* into, const ProbeFigures& from) {
     histogram_merge(&into->client, &from.client);
     into->frames += from.frames;
     into->events += from.events;
-    if (from.most_server_events > into->most_server_events) into->most_server_events = from.most_server_events;
-    if (from.most_server_calls > into->most_server_calls) into->most_server_calls = from.most_server_calls;
+    if (from.most_server_events > into->most_server_events)
+        into->most_server_events = from.most_server_events;
+    if (from.most_server_calls > into->most_server_calls)
+        into->most_server_calls = from.most_server_calls;
     into->flushes += from.flushes;
     into->flush_time += from.flush_time;
 }
@@ -124,12 +155,15 @@ extern "C" int SDL_Flip(SDL_Surface* screen) {
         interval.frames++;
     }
     last_flip = now;
-    if (server_part.events > interval.most_server_events) interval.most_server_events = server_part.events;
-    if (server_part.calls > interval.most_server_calls) interval.most_server_calls = server_part.calls;
+    if (server_part.events > interval.most_server_events)
+        interval.most_server_events = server_part.events;
+    if (server_part.calls > interval.most_server_calls)
+        interval.most_server_calls = server_part.calls;
     part_close(&server_part, &interval.server);
     part_close(&client_part, &interval.client);
     if (now - interval_started >= report_interval) {
         probe_report("interval", interval, now - interval_started);
+        probe_report_peers();
         probe_merge(&total, interval);
         probe_clear(&interval);
         interval_started = now;
@@ -143,6 +177,7 @@ namespace {
 template <typename Call>
 int probe_network_call(ENetHost* host, Call call) {
     PartOfFrame* part = host->peerCount == server_peer_count ? &server_part : &client_part;
+    if (part == &server_part) server_host = host;
     const int64_t started = probe_clock();
     const int result = call();
     if (!part->calls) part->started = started;
@@ -158,7 +193,8 @@ int probe_network_call(ENetHost* host, Call call) {
 }  // namespace
 
 extern "C" int enet_host_service(ENetHost* host, ENetEvent* event, enet_uint32 timeout) {
-    static const auto real = probe_real<int (*)(ENetHost*, ENetEvent*, enet_uint32)>("enet_host_service");
+    static const auto real =
+        probe_real<int (*)(ENetHost*, ENetEvent*, enet_uint32)>("enet_host_service");
     return probe_network_call(host, [&] { return real(host, event, timeout); });
 }
 
@@ -173,4 +209,10 @@ extern "C" void enet_host_flush(ENetHost* host) {
     real(host);
     interval.flushes++;
     interval.flush_time += probe_clock() - started;
+}
+
+extern "C" void enet_host_destroy(ENetHost* host) {
+    static const auto real = probe_real<void (*)(ENetHost*)>("enet_host_destroy");
+    if (host == server_host) server_host = nullptr;
+    real(host);
 }
