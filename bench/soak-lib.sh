@@ -37,13 +37,20 @@ for line in sys.stdin.buffer:
 }
 
 # soak_start_game LOG COMMAND...: starts a copy of the game in the background,
-# its output time-stamped into LOG; sets game_pid and game_window.
+# its output time-stamped into LOG; sets game_pid and game_window. Waits up
+# to a minute for the window: under valgrind the game starts slowly.
 soak_start_game() {
   local log=$1
   shift
   "$@" > >(soak_timestamp >"$log") 2>&1 &
   game_pid=$!
-  game_window=$(find_window "$game_pid") || fail "the game opened no window: $(cat "$log")"
+  game_window=""
+  for _ in $(seq 600); do
+    game_window=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n 1 || true)
+    [ -n "$game_window" ] && return 0
+    sleep 0.1
+  done
+  fail "the game opened no window: $(cat "$log")"
 }
 
 # soak_wait_line LOG PATTERN SECONDS [COUNT]: waits until LOG holds COUNT
