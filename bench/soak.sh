@@ -109,14 +109,19 @@ soak_one_game() {
   [ "$reports" -gt 0 ] && { echo "sanitizers    $reports reports:"; grep -E 'ERROR: |runtime error:' "$host_log" | head; all_well=0; }
   if [ "$valgrind" = 1 ]; then
     grep -E 'definitely lost|indirectly lost|ERROR SUMMARY' "$run/valgrind.log" | sed 's/^==[0-9]*== /valgrind      /'
-    # A definitely lost block counts against us when our code is on its
-    # allocation's stack.
-    local ours
-    ours=$(awk '/definitely lost in loss record/ { block = 1; mine = 0; next }
-                block && /\/(src|tools)\// { mine = 1 }
-                block && /^==[0-9]+== $/ { if (mine) n++; block = 0 }
-                END { print n + 0 }' "$run/valgrind.log")
-    echo "valgrind      definitely lost records with our code on the stack: $ours"
+    # A definitely lost block is ours when our code made the allocation: the
+    # first frame past the allocating functions lies in one of our sources.
+    local ours sources
+    sources=$(cd src && ls *.cpp | tr '\n' '|')
+    ours=$(awk -v sources="(${sources%|})" '
+      /definitely lost in loss record/ { block = 1; caller = ""; next }
+      block && /^==[0-9]+== +(at|by) / && caller == "" &&
+        !/: (malloc|calloc|realloc|operator new|strn?dup)[ (\[]/ { caller = $0 }
+      block && /^==[0-9]+== $/ {
+        if (caller ~ "\\(" sources ":") { n++; print "valgrind      ours:" caller > "/dev/stderr" }
+        block = 0 }
+      END { print n + 0 }' "$run/valgrind.log")
+    echo "valgrind      definitely lost records made by our code: $ours"
     [ "$ours" = 0 ] || all_well=0
   fi
   [ "$bots_status" = 0 ] && [ "$game_status" = 0 ] || all_well=0
