@@ -106,29 +106,21 @@ soak_sample() {
 }
 
 # soak_stop_game PID SECONDS: asks the game to quit as a desktop would
-# (SDL turns SIGTERM into its quit event); sets game_status to its exit
-# status, or to "killed" when it outlives the time. Not in a subshell: only
-# the shell that started the game can wait for it.
+# (SDL turns SIGTERM into its quit event); sets game_status as
+# soak_wait_game does.
 soak_stop_game() {
   kill -TERM "$1" 2>/dev/null || true
   soak_wait_game "$1" "$2"
 }
 
 # soak_wait_game PID SECONDS: waits for the game to end by itself; sets
-# game_status as soak_stop_game does.
+# game_status to its exit status, or to "killed" when it outlives the time.
 soak_wait_game() {
-  for _ in $(seq $(($2 * 10))); do
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$1" 2>/dev/null; then
-    kill -9 "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
+  if wait_exit "$1" "$2" 2>/dev/null; then
+    game_status=$exit_status
+  else
     game_status=killed
-    return
   fi
-  game_status=0
-  wait "$1" || game_status=$?
 }
 
 # soak_run_bots LOG TIMES BOTS_ARGS...: runs skarvo-bots (the binary in

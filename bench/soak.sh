@@ -63,8 +63,7 @@ soak_one_game() {
   [ "$valgrind" = 1 ] && host_command=(valgrind --leak-check=full --num-callers=30
                                        "--log-file=$run/valgrind.log" "$game")
   : >"$samples"
-  LSAN_OPTIONS="suppressions=$PWD/bench/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
-    soak_start_game "$host_log" "${host_command[@]}"
+  soak_start_game "$host_log" "${host_command[@]}"
   sleep 0.5
   soak_host_game "$game_window" "$host_log"
   soak_sample "$game_pid" "$samples" "$sample" &

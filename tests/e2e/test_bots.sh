@@ -49,5 +49,5 @@ done
 echo "the vanished bots were let go after ENet's time-out"
 
 xdotool key Escape
-status=$(wait_exit "$game_pid" 10) || fail "the host did not end on Escape"
-[ "$status" = 0 ] || fail "the host ended with status $status"
+wait_exit "$game_pid" 10 || fail "the host did not end on Escape"
+[ "$exit_status" = 0 ] || fail "the host ended with status $exit_status"

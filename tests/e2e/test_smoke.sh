@@ -19,8 +19,8 @@ for ending in escape close; do
       ;;
     close) close_window "$window" ;;
   esac
-  status=$(wait_exit "$game_pid" 10) || fail "the game did not end on $ending"
-  [ "$status" = 0 ] || fail "exit status $status on $ending: $(cat "$log")"
+  wait_exit "$game_pid" 10 || fail "the game did not end on $ending"
+  [ "$exit_status" = 0 ] || fail "exit status $exit_status on $ending: $(cat "$log")"
   echo "ends with status 0 on $ending"
 done
 

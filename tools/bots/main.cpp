@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     swarm_count_undelivered(swarm);
     swarm_give_up_connecting(swarm);
     swarm_take_interval(swarm);
-    const SwarmFigures& total = *swarm_total(swarm);
+    const SwarmFigures total = *swarm_total(swarm);
     const double played =
         std::min(options.seconds, static_cast<double>(swarm_clock() - started) / 1e6);
     report_total(total, options, swarm_frame_player(swarm), played);

@@ -298,6 +298,12 @@ std::string garbage_text_of(char* text) {
     return copy;
 }
 
+// A literal with its NUL, as texts go on the wire.
+template <size_t size>
+std::string text_with_nul(const char (&text)[size]) {
+    return std::string(text, size);
+}
+
 struct GarbagePacket {
     std::string bytes;
     enet_uint8 channel;
@@ -318,8 +324,8 @@ GarbagePacket garbage_next(Swarm* swarm, Bot* bot) {
         text.resize(1 + swarm->random() % (text.size() - 1));
         return {text, 1, reliable};
     }
-    case 2: return {std::string("[3,1,2]", 8), 1, reliable};
-    case 3: return {std::string(R"({"type":99,"id":1})", 19), 1, reliable};
+    case 2: return {text_with_nul("[3,1,2]"), 1, reliable};
+    case 3: return {text_with_nul(R"({"type":99,"id":1})"), 1, reliable};
     case 4: {
         // The bot's last update again, on the channel games never use.
         std::string text = garbage_text_of(network_message_text_update(&bot->player));
@@ -333,7 +339,7 @@ GarbagePacket garbage_next(Swarm* swarm, Bot* bot) {
         std::string text = garbage_text_of(network_message_text_kill(&victim));
         return {text + '\0', 1, reliable};
     }
-    case 8: return {std::string("{\"type\":\"\xff\xfe\x01\"}", 17), 1, reliable};
+    case 8: return {text_with_nul("{\"type\":\"\xff\xfe\x01\"}"), 1, reliable};
     case 9: return {garbage_random_bytes(swarm, 4000), 1, reliable};
     default: return {garbage_random_bytes(swarm, 1 + swarm->random() % 64), 1, 0};
     }
