@@ -20,6 +20,8 @@
 namespace {
 
 List* callbacks = nullptr;
+// The host whose sends wait for its owner's flush (network_hold_flushes).
+ENetHost* held_flush_host = nullptr;
 
 // RapidJSON's stacks do not check what their allocator returns, so a failed
 // malloc would be written through. This allocator throws instead; the
@@ -385,10 +387,13 @@ void network_event_manager_register_callback(void (*callback)(ENetEvent* event))
 
 void network_event_manager_update() {
     ENetEvent event;
+    // 10 ms in all, not 10 ms per call: a server whose traffic never left a
+    // 10 ms gap would otherwise hold the frame for as long as it lasted.
+    const enet_uint32 started = enet_time_get();
     // A callback may tear the connection down and destroy the host (the
     // disconnect callback does), so the host is fetched before every call.
     for (ENetHost* host = client_get_host(); host; host = client_get_host()) {
-        if (enet_host_service(host, &event, 10) <= 0) return;
+        if (network_service_within(host, &event, started, 10) <= 0) return;
         for (ListNode* node = callbacks ? callbacks->first : nullptr; node;) {
             ListNode* next = node->next;
             static_cast<NetworkEventCallback*>(node->data)->invoke(&event);
@@ -490,6 +495,17 @@ void network_send_end_game_message(ENetHost* host, ENetPeer* peer, GameObject* w
     if (host && peer) network_send_text(host, peer, network_message_text_end_game(winner));
 }
 
+int network_service_within(ENetHost* host, ENetEvent* event, enet_uint32 started,
+                           enet_uint32 wait) {
+    const enet_uint32 spent = enet_time_get() - started;
+    // Once the time is spent, the network is not read again: a peer that
+    // keeps sending cannot keep the loop going.
+    if (spent >= wait) return enet_host_check_events(host, event);
+    return enet_host_service(host, event, wait - spent);
+}
+
+void network_hold_flushes(ENetHost* host) { held_flush_host = host; }
+
 void network_send_message(ENetHost* host, ENetPeer* peer, int size, char* message) {
     if (!message) return;
     if (!host || !peer || size < 0) {
@@ -507,7 +523,7 @@ void network_send_message(ENetHost* host, ENetPeer* peer, int size, char* messag
     // it goes now, and the text with it.
     if (enet_peer_send(peer, 1, packet) != 0 && packet->referenceCount == 0)
         enet_packet_destroy(packet);
-    enet_host_flush(host);
+    if (host != held_flush_host) enet_host_flush(host);
 }
 
 NetworkMessage* network_message_new(const char* json) {

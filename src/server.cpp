@@ -64,6 +64,13 @@ void server_handle_connect(ENetEvent* event) {
     next_game_object_id++;
     client->object = object;
     client->peer = event->peer;
+    // ENet narrows a peer's window of reliable data in flight to a single
+    // datagram a round trip whenever round trips grow longer than the
+    // quickest of late. Players acknowledge once a frame, so a hiccup of a
+    // frame or two is enough, and at a few hundred relays a second the queue
+    // then grows until the peer times out. The window never narrows here.
+    enet_peer_throttle_configure(event->peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                 ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
     object->id = next_game_object_id;
     object->angle = 0.0f;
     object->width = 25;
@@ -168,13 +175,22 @@ void server_setup() {
     snprintf(started_map_name, sizeof started_map_name, "%s", map ? map->name : "");
     ENetAddress address = {ENET_HOST_ANY, server_port};
     host = enet_host_create(&address, max_players, 0, 0, 0);
-    if (host) host->maximumPacketSize = max_packet_size;
+    if (!host) return;
+    host->maximumPacketSize = max_packet_size;
+    // Every update goes to every other player: flushed per send, 31 players
+    // would ask for a datagram per relay, some 56,000 a second, and each
+    // flush walks every peer. The update flushes once instead.
+    network_hold_flushes(host);
 }
 
 void server_update() {
     if (!host) return;
     ENetEvent event;
-    while (enet_host_service(host, &event, 1) > 0) {
+    // 1 ms of waiting in all: with players sending every frame, a gap of 1 ms
+    // in their traffic may never come, and the frame would wait for it.
+    // Whatever arrives later is handled, in order, next frame.
+    const enet_uint32 started = enet_time_get();
+    while (network_service_within(host, &event, started, 1) > 0) {
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT: server_handle_connect(&event); break;
         case ENET_EVENT_TYPE_DISCONNECT: server_handle_disconnect(&event); break;
@@ -182,6 +198,8 @@ void server_update() {
         default: break;
         }
     }
+    // Everything said in this update leaves now, in the order it was said.
+    enet_host_flush(host);
 }
 
 void server_quit() {
@@ -189,7 +207,10 @@ void server_quit() {
     clients = nullptr;
     list_free(objects);
     objects = nullptr;
-    if (host) enet_host_destroy(host);
+    if (host) {
+        network_hold_flushes(nullptr);
+        enet_host_destroy(host);
+    }
     host = nullptr;
 }
 

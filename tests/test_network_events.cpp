@@ -15,10 +15,15 @@
 
 namespace {
 
+// A call that hands out the host's events: a service call, which may wait
+// and reads the network, or a check, which collects events already received.
 struct ServiceCall {
     ENetHost* host;
+    bool checks_only;
     enet_uint32 timeout;
     int result;
+    // ENet's clock when the call began.
+    enet_uint32 at;
 };
 
 std::vector<ServiceCall> service_calls;
@@ -26,14 +31,23 @@ bool initialize_fails = false;
 
 }  // namespace
 
-// The test program stands in for two ENet functions, passing on to the real
-// ones: every service call is recorded (the host before ENet sees it), and
-// the start of ENet can be made to fail.
+// The test program stands in for three ENet functions, passing on to the
+// real ones: every service call and every check is recorded (the host before
+// ENet sees it), and the start of ENet can be made to fail.
 extern "C" int enet_host_service(ENetHost* host, ENetEvent* event, enet_uint32 timeout) {
     using Service = int (*)(ENetHost*, ENetEvent*, enet_uint32);
     static const auto real = reinterpret_cast<Service>(dlsym(RTLD_NEXT, "enet_host_service"));
-    service_calls.push_back({host, timeout, 0});
+    service_calls.push_back({host, false, timeout, 0, enet_time_get()});
     const int result = real(host, event, timeout);
+    service_calls.back().result = result;
+    return result;
+}
+
+extern "C" int enet_host_check_events(ENetHost* host, ENetEvent* event) {
+    using Check = int (*)(ENetHost*, ENetEvent*);
+    static const auto real = reinterpret_cast<Check>(dlsym(RTLD_NEXT, "enet_host_check_events"));
+    service_calls.push_back({host, true, 0, 0, enet_time_get()});
+    const int result = real(host, event);
     service_calls.back().result = result;
     return result;
 }
@@ -144,11 +158,20 @@ protected:
         }));
     }
 
+    // A first service call that may wait 10 ms, and later ones that wait no
+    // further than 10 ms after it began (a tick of ENet's clock may pass
+    // between the manager's reading and ours).
     void expect_service_calls(size_t count, ENetHost* host) {
         ASSERT_EQ(service_calls.size(), count);
-        for (const auto& call : service_calls) {
-            EXPECT_EQ(call.host, host);
-            EXPECT_EQ(call.timeout, 10u);
+        ASSERT_FALSE(service_calls[0].checks_only);
+        EXPECT_EQ(service_calls[0].timeout, 10u);
+        for (size_t i = 0; i < count; i++) {
+            const ServiceCall& call = service_calls[i];
+            EXPECT_EQ(call.host, host) << "call " << i;
+            const enet_uint32 ends = call.at - service_calls[0].at + call.timeout;
+            if (!call.checks_only) {
+                EXPECT_LE(ends, 11u) << "call " << i << " waits too long";
+            }
         }
     }
 
@@ -236,11 +259,66 @@ TEST_F(EventManager, WithAHostAndNoTrafficOneServiceCallWaits10Milliseconds) {
 
     network_event_manager_update();
 
-    ASSERT_EQ(service_calls.size(), 1u);
-    EXPECT_EQ(service_calls[0].host, client_get_host());
-    EXPECT_EQ(service_calls[0].timeout, 10u);
+    expect_service_calls(1, client_get_host());
     EXPECT_EQ(service_calls[0].result, 0);
     expect_lines({});
+}
+
+// A server that answers every text at once with the next number, as one
+// that never pauses: there is always more on its way while the update runs.
+// It does stop, far beyond what 10 ms can take, so that a loop without a
+// bound fails instead of hanging.
+ENetHost* feeding_server = nullptr;
+ENetPeer* feeding_peer = nullptr;
+int fed = 0;
+constexpr int most_fed = 100000;
+
+void feeding(ENetEvent* event) {
+    if (event->type != ENET_EVENT_TYPE_RECEIVE || !feeding_server || fed == most_fed) return;
+    const std::string text = std::to_string(++fed);
+    enet_peer_send(feeding_peer, 1,
+                   enet_packet_create(text.c_str(), text.size(), ENET_PACKET_FLAG_RELIABLE));
+    enet_host_flush(feeding_server);
+}
+
+// The numbers the first callback saw received, in order.
+std::vector<int> received_numbers() {
+    std::vector<int> numbers;
+    for (const std::string& line : log_lines)
+        if (line.rfind("first receive ", 0) == 0) numbers.push_back(std::stoi(line.substr(14)));
+    log_lines.clear();
+    return numbers;
+}
+
+TEST_F(EventManager, AServerThatNeverPausesCannotHoldTheUpdate) {
+    connect_client();
+    network_event_manager_register_callback(first);
+    network_event_manager_register_callback(feeding);
+    feeding_server = server;
+    feeding_peer = server_peers[0];
+    fed = 0;
+    queue_on_client({"0"});
+    service_calls.clear();
+
+    network_event_manager_update();
+
+    // It went on serving while its 10 ms lasted, then stopped reading the
+    // network and ended with what it had received.
+    const std::vector<int> first_update = received_numbers();
+    ASSERT_GT(first_update.size(), 1u);
+    for (size_t i = 0; i < first_update.size(); i++)
+        ASSERT_EQ(first_update[i], static_cast<int>(i));
+    expect_service_calls(service_calls.size(), client_get_host());
+    EXPECT_TRUE(service_calls.back().checks_only);
+    EXPECT_EQ(service_calls.back().result, 0);
+
+    // The next update goes on where it stopped.
+    network_event_manager_update();
+    const std::vector<int> second_update = received_numbers();
+    ASSERT_FALSE(second_update.empty());
+    EXPECT_EQ(second_update.front(), first_update.back() + 1);
+    feeding_server = nullptr;
+    feeding_peer = nullptr;
 }
 
 TEST_F(EventManager, QuitFreesTheCallbacksAndSetUpStartsAfresh) {

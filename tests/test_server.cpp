@@ -6,14 +6,55 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace {
+
+// Flushes per host, counted on their way to ENet.
+std::map<const ENetHost*, int> flushes;
+
+// While a feeder is set, every packet another host sends makes the feeder
+// send its next update to the server at once, as a player who never pauses
+// would: there is always more on its way while the server works. The angle
+// numbers the updates. It stops far beyond what one update can take, so
+// that a loop without a bound fails instead of hanging.
+ENetPeer* feeder = nullptr;
+int feeder_id = 0;
+int fed = 0;
+constexpr int most_fed = 100000;
+
+std::string feeder_update_text(int id, float angle);
+
+}  // namespace
+
+extern "C" void enet_host_flush(ENetHost* host) {
+    static const auto real =
+        reinterpret_cast<void (*)(ENetHost*)>(dlsym(RTLD_NEXT, "enet_host_flush"));
+    flushes[host]++;
+    real(host);
+}
+
+extern "C" int enet_peer_send(ENetPeer* peer, enet_uint8 channel, ENetPacket* packet) {
+    using Send = int (*)(ENetPeer*, enet_uint8, ENetPacket*);
+    static const auto real = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "enet_peer_send"));
+    const int result = real(peer, channel, packet);
+    if (feeder && peer->host != feeder->host && fed < most_fed) {
+        const std::string text = feeder_update_text(feeder_id, static_cast<float>(++fed));
+        real(feeder, 1,
+             enet_packet_create(text.c_str(), text.size() + 1, ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(feeder->host);
+    }
+    return result;
+}
 
 namespace {
 
@@ -46,6 +87,14 @@ std::string kill_text(int id) { return format(R"({"type":5,"id":%d})", id); }
 std::string end_text(int id) { return format(R"({"type":8,"winner":%d})", id); }
 std::string hit_text(int source, int target) {
     return format(R"({"type":7,"source":%d,"target":%d})", source, target);
+}
+// An update as a client sends it.
+std::string sent_update_text(int id, float x, float y, float angle) {
+    return format(R"({"type":3,"id":%d,"x":%f,"y":%f,"angle":%f,"speed":1.800000,"health":77,"move_forward":1,"move_backward":0,"strafe_left":0,"strafe_right":0})",
+                  id, x, y, angle);
+}
+std::string feeder_update_text(int id, float angle) {
+    return sent_update_text(id, 300, 300, angle);
 }
 
 class ServerTest : public ::testing::Test {
@@ -135,9 +184,29 @@ protected:
     }
 
     void send_update(Player* player, int id, float x, float y, float angle) {
-        send(player,
-             format(R"({"type":3,"id":%d,"x":%f,"y":%f,"angle":%f,"speed":1.800000,"health":77,"move_forward":1,"move_backward":0,"strafe_left":0,"strafe_right":0})",
-                    id, x, y, angle));
+        send(player, sent_update_text(id, x, y, angle));
+    }
+
+    // What has reached the player's host, without a word from the server.
+    static void receive_without_server(Player* player) {
+        ENetEvent event;
+        for (int round = 0; round < 100; round++) {
+            while (enet_host_service(player->host, &event, 0) > 0) {
+                if (event.type != ENET_EVENT_TYPE_RECEIVE) continue;
+                player->received.emplace_back(reinterpret_cast<const char*>(event.packet->data));
+                enet_packet_destroy(event.packet);
+            }
+        }
+    }
+
+    int server_flushes() const {
+        int count = 0;
+        for (const auto& [host, flushed] : flushes) {
+            bool of_a_player = false;
+            for (const auto& player : players) of_a_player |= player->host == host;
+            if (!of_a_player) count += flushed;
+        }
+        return count;
     }
 
     std::vector<std::unique_ptr<Player>> players;
@@ -336,6 +405,71 @@ TEST_F(ServerTest, ThirtyThreeConnectionsAtOnceLeaveTheThirtyThirdOut) {
     int reached = 0;
     for (size_t i = 0; i < players.size(); i++) reached += players[i]->received.size() > before[i];
     EXPECT_EQ(reached, 31);
+}
+
+// A player who keeps sending never leaves the server a quiet millisecond,
+// yet cannot hold its update: once the millisecond is spent, the update
+// ends with what it had received, and the next goes on in order.
+TEST_F(ServerTest, APlayerWhoNeverPausesCannotHoldTheServersUpdate) {
+    Player* sender = join();
+    Player* watcher = join();
+    ASSERT_TRUE(
+        pump_until([&] { return sender->received.size() >= 2 && watcher->received.size() >= 2; }));
+    settle();
+    size_t seen = watcher->received.size();
+    feeder = sender->peer;
+    feeder_id = sender->id;
+    fed = 0;
+    send(sender, feeder_update_text(sender->id, 0));
+
+    int next_angle = 0;
+    for (int update = 0; update < 3; update++) {
+        server_update();
+        receive_without_server(watcher);
+        ASSERT_GT(watcher->received.size(), seen) << "update " << update << " relayed nothing";
+        for (; seen < watcher->received.size(); seen++, next_angle++)
+            ASSERT_EQ(watcher->received[seen],
+                      update_text(sender->id, 300, 300, next_angle, 1.8f, 0));
+    }
+    EXPECT_LT(fed, most_fed) << "one update took everything the player sent";
+    feeder = nullptr;
+}
+
+// ENet would narrow the window of relays in flight to a player whose round
+// trips vary, as those of players acknowledging once a frame do; the
+// server tells each player it never will.
+TEST_F(ServerTest, ThePlayersWindowIsNeverNarrowed) {
+    Player* player = join();
+    settle();
+    EXPECT_EQ(player->peer->packetThrottleDeceleration, 0u);
+    EXPECT_EQ(player->peer->packetThrottleAcceleration,
+              static_cast<enet_uint32>(ENET_PEER_PACKET_THROTTLE_ACCELERATION));
+}
+
+// The server sends to every other player per message it handles; all it
+// says in one update leaves in one flush before the update returns.
+TEST_F(ServerTest, WhatAnUpdateSaysLeavesInOrderWithinItInOneFlush) {
+    std::vector<Player*> joined;
+    for (int i = 0; i < 4; i++) joined.push_back(join());
+    ASSERT_TRUE(pump_until([&] { return joined[0]->received.size() >= 4; }));
+    settle();
+    std::vector<size_t> before;
+    for (Player* player : joined) before.push_back(player->received.size());
+    for (int angle = 1; angle <= 3; angle++) send_update(joined[0], joined[0]->id, 400, 400, angle);
+    flushes.clear();
+
+    server_update();
+
+    EXPECT_EQ(server_flushes(), 1);
+    const Texts relays = {update_text(joined[0]->id, 400, 400, 1, 1.8f, 0),
+                          update_text(joined[0]->id, 400, 400, 2, 1.8f, 0),
+                          update_text(joined[0]->id, 400, 400, 3, 1.8f, 0)};
+    for (size_t i = 0; i < joined.size(); i++) {
+        receive_without_server(joined[i]);
+        const Texts arrived(joined[i]->received.begin() + static_cast<long>(before[i]),
+                            joined[i]->received.end());
+        EXPECT_EQ(arrived, i == 0 ? Texts{} : relays) << "player " << i;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 # Shared by the whole-program tests: start the game, find its window, drive
 # it, and wait for it to end. Every wait is bounded.
 
+# A sanitizers' build checks for leaks at exit; the X library's own are not
+# the game's.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 # start_game BINARY LOG: starts the game in the background from the current
 # folder; sets game_pid.
 start_game() {
@@ -20,21 +24,22 @@ find_window() {
   echo "$window"
 }
 
-# wait_exit PID SECONDS: waits for the process and sets exit_status; kills
-# it and fails when it outlives the time. Not to be run in a subshell, which
-# cannot wait for this shell's children.
+# wait_exit PID SECONDS: waits for the process and sets exit_status to its
+# exit status; kills it and fails when it outlives the time. Call it
+# directly, not inside $(...): a subshell cannot learn the status of a
+# process that ends after the subshell was made.
 wait_exit() {
   for _ in $(seq $(($2 * 10))); do
-    if ! kill -0 "$1" 2>/dev/null; then
-      exit_status=0
-      wait "$1" || exit_status=$?
-      return 0
-    fi
+    kill -0 "$1" 2>/dev/null || break
     sleep 0.1
   done
-  kill -9 "$1" 2>/dev/null
-  echo "process $1 did not end within $2 seconds" >&2
-  return 1
+  if kill -0 "$1" 2>/dev/null; then
+    kill -9 "$1" 2>/dev/null
+    echo "process $1 did not end within $2 seconds" >&2
+    return 1
+  fi
+  exit_status=0
+  wait "$1" || exit_status=$?
 }
 
 # type_line WINDOW TEXT: focuses the window and types the text and Return.
